@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConsoleOutput.h"
 
 void ConsoleOutput::print(const QString& line) {

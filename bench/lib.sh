@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the benchmark scripts in this folder; sourced, not run. Expects `root` (the
 # repository), `build` (a build folder), `work` (a scratch folder) and `runs` to be set.
 

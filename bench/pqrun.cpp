@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the folder scan and a processing run as the program does, without windows:
 //   pqrun FOLDER [--split K] [--rename-gpx] [--delete-source] [--rename-prc] [--save-log]
 // Prints the scan facts, "---" and the log. Exit 0 after a run, 1 when the scan fails,

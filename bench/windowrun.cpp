@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a project folder through the program's real windows, as a user would:
 //   windowrun FOLDER [--split K] [--rename-gpx] [--delete-source] [--rename-prc] [--save-log]
 // opens FOLDER in a settings window as a drop does, sets the options like pqrun's flags (every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a Pocket Query GPX document through the whole path a user's file
 // takes: loading, the folder scan, and a run with every option on, in a fresh folder.
 

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/App.h"
 
 #include "app/FileTypes.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "platform/Version.h"
 #include "settings/windowSettings.h"
 
 #include <QAction>
@@ -22,7 +24,7 @@ bool isDocumentWindow(const QObject* object) {
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Morvane Assistant"));
-    setApplicationVersion(QStringLiteral("1.0"));
+    setApplicationVersion(QStringLiteral(MORVANE_VERSION));
     // Every window shows the icon of the desktop entry. Drawing the SVG needs Qt's SVG plugins;
     // without them the rendering in PNG stands in.
     QIcon icon(QStringLiteral(":/icons/morvane-assistant.svg"));

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/windowAbout.h"
+
+#include "platform/Version.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -21,7 +24,7 @@ windowAbout* windowAbout::defaultInstance() {
 
 QString windowAbout::aboutText() {
     const QChar cr(13);
-    return QStringLiteral("Morvane Assistant 1.0") + cr + QStringLiteral("23.9.2005") + cr + cr +
+    return QStringLiteral("Morvane Assistant " MORVANE_VERSION) + cr + QStringLiteral("23.9.2005") + cr + cr +
            QStringLiteral("Utility prepare downloaded PocketQuery files from the geocaching web "
                           "site for easier import into the Series 60 GPS Application Morvane.") +
            cr + cr;

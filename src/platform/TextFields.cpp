@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TextFields.h"
 
 qsizetype countFields(const QString& text, QChar separator) { return text.count(separator) + 1; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/LogFile.h"
 
 #include "platform/FileWriter.h"

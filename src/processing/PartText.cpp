@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/PartText.h"
 
 std::int64_t PartText::codePoints(std::string_view utf8) {

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/windowProcess.h"
 
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
+#include "platform/RunInProgress.h"
 #include "processing/ProcessingRun.h"
 
 #include <QCheckBox>
@@ -147,6 +149,7 @@ void windowProcess::processProject() {
         return;
     }
     m_sincePaint.start();
+    const RunInProgress::Scope running;
     ProcessingRun::run(*project, optionsFromSettings(wSettings), *this);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user's whole road through the real windows: drop a folder, press "Process...", read the
 // log, find the files on disk, press "Done".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the program's windows with a generated project folder and saves pictures of them, for
 // scripts/screenshots: the settings window with the project, the About window, and the
 // processing window part-way through the run and after it. It goes through the same calls as

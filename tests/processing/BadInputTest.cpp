@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input a user's files or typing can bring that the program must survive: broken documents,
 // entity declarations, hostile Pocket Query names and odd size texts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs under faults of the file system, through the real file code: names taken by folders
 // and links, files that vanish between the scan and the run, a read-only folder and a full
 // one. Whatever happens, the run ends, says what went wrong, and loses nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PocketQueryFixture.h"
 #include "ScanHelper.h"
 #include "project/GpxDate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/NodeChildren.h"
 #include "PocketQueryFixture.h"
 #include "project/DocumentMemory.h"
