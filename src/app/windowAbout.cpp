@@ -24,7 +24,8 @@ windowAbout* windowAbout::defaultInstance() {
 
 QString windowAbout::aboutText() {
     const QChar cr(13);
-    return QStringLiteral("Morvane Assistant " MORVANE_VERSION) + cr + QStringLiteral("23.9.2005") + cr + cr +
+    return QStringLiteral("Morvane Assistant " MORVANE_VERSION) + cr + QStringLiteral("23.9.2005") +
+           cr + cr +
            QStringLiteral("Utility prepare downloaded PocketQuery files from the geocaching web "
                           "site for easier import into the Series 60 GPS Application Morvane.") +
            cr + cr;
