@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kScrollAfterCache = 9999;
 
-// The label of a cache in the log: the text inside its second child (a waypoint's name).
-// A cache without one gets an empty label.
-QString labelOf(pugi::xml_node cache) {
-    return textInside(childAt(cache, 1));
-}
-
 } // namespace
 
 GpxSplitter::GpxSplitter(const project& record, const ProcessOptions& options,
@@ -40,8 +34,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
                                      "split.")
                           .arg(m_record.name));
 
-    const std::int64_t childTotal = childCount(root);
-    const std::int64_t cacheTotal = childTotal - kHeaderChildren;
+    const GpxLayout layout(root);
+    const std::int64_t cacheTotal = layout.cacheCount();
     m_log.start(QStringLiteral("Splitting file ") + m_record.GPXFile.absolutePath() +
                 QStringLiteral(". ") + QString::number(cacheTotal) +
                 QStringLiteral(" Caches found to process."));
@@ -50,7 +44,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
     const PartName names(m_partBase, PartName::extensionOf(m_record.GPXFile.displayName()));
     const CacheSerializer serializer(root);
 
-    pugi::xml_node cache = childAt(root, kHeaderChildren);
+    pugi::xml_node cache = layout.firstCache();
 
     Outcome outcome;
     PartText part;
@@ -79,7 +73,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
             }
             part.append(cacheText, cacheLength);
             haveText = false;
-            const QString label = labelOf(cache);
+            const QString label = GpxLayout::labelOf(cache);
             m_log.append(QStringLiteral("Cache #") + QString::number(number) +
                          QStringLiteral(" (") + label + QStringLiteral(") written to ") + partName);
             m_out.scrollToEnd(kScrollAfterCache);

@@ -28,7 +28,7 @@ bool isAPartName(const QString& name, const QString& base, const QString& extens
 } // namespace
 
 RunFileNames RunFileNames::of(const project& record, const ProcessOptions& options) {
-    const qsizetype caches = record.xcontent ? childCount(record.xcontent) - kHeaderChildren : 0;
+    const qsizetype caches = GpxLayout(record.xcontent).cacheCount();
     const qsizetype lastPart = std::max<qsizetype>(caches, 1);
     const QString source = record.GPXFile.displayName();
     const QString extension = PartName::extensionOf(source);
