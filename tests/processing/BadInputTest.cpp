@@ -41,11 +41,6 @@ TEST(BadGpx, ScanRefusesItAndARunForcedOnItTouchesNothing) {
         {"unterminated element", "<gpx>" + kHeaderElements + "<wpt><name>C1</name>",
          "not a well-formed"},
         {"comments and no root", "<?xml version=\"1.0\"?><!-- a --><!-- b -->", "no root element"},
-        {"a root with only comments", "<gpx><!-- a --><!-- b --></gpx>",
-         "the Pocket Query name is empty"},
-        {"a header of comments", "<gpx>" + QByteArray("<!-- h -->").repeated(7) + "<wpt/></gpx>",
-         "the Pocket Query name is empty"},
-        {"an empty root", "<gpx/>", "its header ends before the Pocket Query name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,9 +15,9 @@ namespace {
 
 const QDateTime kScanMoment(QDate(2026, 3, 4), QTime(12, 0));
 
-// A waypoint with `name` as its first child and ASCII padding in its description.
+// A waypoint with `name` as its first child and `padding` more characters in its description.
 QByteArray waypoint(const QByteArray& name, int padding = 0) {
-    return "<wpt lat=\"47.1\" lon=\"8.2\"><name>" + name + "</name><desc>" +
+    return "<wpt lat=\"47.1\" lon=\"8.2\"><name>" + name + "</name><desc>d" +
            QByteArray(padding, 'p') + "</desc></wpt>";
 }
 
@@ -192,8 +192,9 @@ TEST(LayoutRun, EveryLayoutGivesItsFactsLogAndEveryCacheOnceInOrder) {
             }
         }
         EXPECT_EQ(partOf.size(), c.caches.size());
-        if (c.kilobytes == 2)
+        if (c.kilobytes == 2) {
             EXPECT_GT(parts.size(), 1);
+        }
 
         // The log: each cache under its label in the part that holds it; the source is
         // deleted only after every part was written.
@@ -217,5 +218,47 @@ TEST(LayoutRun, EveryLayoutGivesItsFactsLogAndEveryCacheOnceInOrder) {
               << "Log " + c.queryName + ".txt";
         files.sort();
         EXPECT_EQ(folder.files(), files);
+    }
+}
+
+TEST(LayoutRun, AHeaderWithoutNameIsReadUnderTheFoldersName) {
+    // Such documents once stopped the scan; now the folder's name stands in, and a run
+    // writes what follows the header and no more.
+    const struct {
+        const char* what;
+        QByteArray document;
+        QString count;
+        QByteArray partText; // empty: no part
+    } cases[] = {
+        {"a root with only comments", "<gpx><!-- a --><!-- b --></gpx>", "-5", {}},
+        {"a header of comments", "<gpx>" + QByteArray("<!-- h -->").repeated(7) + "<wpt/></gpx>",
+         "1", kHeader + "<wpt/>" + kFooter},
+        {"an empty root", "<gpx/>", "-7", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProjectFolder folder(QStringLiteral("12345"), c.document);
+        auto record = std::make_shared<project>();
+        const FolderItem item(folder.path());
+        record->name = item.name();
+        record->path = item.absolutePath();
+        QStringList facts;
+        ASSERT_NO_THROW(scanProject(
+            *record, [&](const ScanFact& f) { facts << f.text; }, kScanMoment));
+        EXPECT_EQ(facts, (QStringList{item.absolutePath(), "12345.gpx", "12345.prc", "12345",
+                                      longDate(kScanMoment.date()), c.count}));
+        EXPECT_TRUE(record->hasUsableDocument());
+
+        RunRecorder out;
+        ProcessingRun::run(*record, allOptions(250), out);
+        const QStringList lines = out.lines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), "Splitting file " + folder.file("12345.gpx") + ". " + c.count +
+                                     " Caches found to process.");
+        EXPECT_EQ(folder.has("12345 part 1.gpx"), !c.partText.isEmpty());
+        if (!c.partText.isEmpty()) {
+            EXPECT_EQ(readFile(folder.file("12345 part 1.gpx")), c.partText);
+        }
+        EXPECT_FALSE(folder.has("12345 part 2.gpx"));
     }
 }

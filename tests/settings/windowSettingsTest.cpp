@@ -514,11 +514,11 @@ private slots:
         QTest::addColumn<QByteArray>("gpxText");
         QTest::addColumn<QString>("problem");
         const QByteArray broken = "<?xml version=\"1.0\"?><gpx><name>unclosed";
-        const QByteArray noHeader = "<?xml version=\"1.0\"?><gpx></gpx>";
+        const QByteArray noRoot = "<?xml version=\"1.0\"?><!-- no root element -->";
         QTest::newRow("not XML, fresh window") << false << broken << "well-formed";
         QTest::newRow("not XML, reused window") << true << broken << "well-formed";
-        QTest::newRow("no header, fresh window") << false << noHeader << "";
-        QTest::newRow("no header, reused window") << true << noHeader << "";
+        QTest::newRow("no root, fresh window") << false << noRoot << "no root element";
+        QTest::newRow("no root, reused window") << true << noRoot << "no root element";
     }
 
     void aMalformedGpxIsReportedAndOffersNoRun() {
