@@ -11,10 +11,11 @@ bench_build() {
     ninja -C "$build" -j2 "$@" >/dev/null
 }
 
-# Makes the Pocket Query folder $work/source/PQ with CACHES caches; sets `src` to its GPX file
-# and `size` to that file's size in bytes.
+# Makes the Pocket Query folder $work/source/PQ with CACHES caches, in the header layout
+# LAYOUT names (makepq's --layout; today's when unset); sets `src` to its GPX file and `size`
+# to that file's size in bytes.
 bench_make_query() {
-    "$build/bench/makepq" "$work/source" PQ "$1" >/dev/null
+    "$build/bench/makepq" ${LAYOUT:+--layout "$LAYOUT"} "$work/source" PQ "$1" >/dev/null
     src=$work/source/PQ/PQ.gpx
     size=$(stat -c %s "$src")
 }

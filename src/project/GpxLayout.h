@@ -12,8 +12,8 @@ inline constexpr int kHeaderChildren = 7;
 // layout a Pocket Query or another GPX 1.0 or 1.1 program writes. The header is every child
 // before the first child element named wpt (any prefix); every child from that one on is a
 // cache, whatever it is. A root without a wpt child has the header of kHeaderChildren
-// children. Names are compared without their namespace prefix; nothing is cached beyond the
-// one walk over the header that the constructor makes.
+// children. Names are compared without their namespace prefix. Made anew for each lookup:
+// it costs a walk over the header, and one over the caches only when they are counted.
 class GpxLayout {
 public:
     // Walks the root's children up to the first wpt element (all of them when there is none),
