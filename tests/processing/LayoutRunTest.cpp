@@ -149,6 +149,7 @@ TEST(LayoutRun, EveryLayoutGivesItsFactsLogAndEveryCacheOnceInOrder) {
 
     for (const Layout& c : layouts) {
         SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.labels.size(), qsizetype(c.caches.size()));
         QByteArray document = c.head;
         for (const QByteArray& cache : c.caches)
             document += cache;
