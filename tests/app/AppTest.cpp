@@ -58,7 +58,12 @@ private slots:
         QCOMPARE(first->windowTitle(), QStringLiteral("Untitled Project"));
         QVERIFY(!first->project);
         QVERIFY(item("menuItemCloseWindow")->isEnabled());
+        // Without a menu bar that stays on screen, closing the last window ends the program.
+#ifdef Q_OS_MACOS
         QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+#else
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+#endif
 
         // The menus sit above the content, which keeps its size.
         auto* bar = child<QMenuBar>(first, "menuBar");
