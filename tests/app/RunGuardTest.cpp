@@ -216,6 +216,94 @@ private slots:
         QVERIFY(settings.isNull());
     }
 
+    // Folders handed over by another start during a run open once the run is over, each in a
+    // window of its own.
+    void foldersHandedOverDuringARunWaitForItsEnd() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.caches = 400;
+        const QString folder = writePocketQuery(tmp.path(), pq);
+        pq.folderName = QStringLiteral("Later");
+        const QString later = writePocketQuery(tmp.path(), pq);
+        QPointer<windowSettings> settings = newWindow();
+        QVERIFY(driver::dropFolder(settings, folder));
+
+        int windowsAtStart = -1;
+        bool unchanged = true;
+        QTimer hander;
+        hander.setInterval(0);
+        connect(&hander, &QTimer::timeout, this, [&] {
+            if (!RunInProgress::active())
+                return;
+            if (windowsAtStart < 0) {
+                windowsAtStart = app()->windowCount();
+                app()->openHandedOver({later});
+                app()->openHandedOver({});
+            }
+            unchanged = unchanged && app()->windowCount() == windowsAtStart;
+        });
+        hander.start();
+        QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
+        hander.stop();
+        QCOMPARE(windowsAtStart, 1);
+        QVERIFY(unchanged);
+
+        QTRY_COMPARE(app()->windowCount(), 3);
+        QCOMPARE(app()->windowAt(0)->windowTitle(), QStringLiteral("Untitled Project"));
+        QCOMPARE(app()->windowAt(1)->windowTitle(), QStringLiteral("Settings for Later"));
+        QVERIFY(qobject_cast<windowProcess*>(app()->windowAt(2)));
+    }
+
+    // Quit during a run, from the menu or its shortcut, waits for the run to end; then the
+    // program ends with every window closed. Runs last: it leaves the event loop.
+    void quitDuringARunWaitsForItsEnd() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.caches = kCaches;
+        pq.descriptionChars = 1500;
+        const QString folder = writePocketQuery(tmp.path(), pq);
+        QPointer<windowSettings> settings = newWindow();
+        QVERIFY(driver::dropFolder(settings, folder));
+        child<QLineEdit>(settings, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
+
+        QPointer<windowProcess> run;
+        int quits = 0;
+        bool windowsStayed = true;
+        QTimer quitter;
+        quitter.setInterval(0);
+        connect(&quitter, &QTimer::timeout, this, [&] {
+            if (!RunInProgress::active())
+                return;
+            if (!run)
+                run = qobject_cast<windowProcess*>(app()->windowAt(0));
+            windowsStayed = windowsStayed && run && settings && run->isVisible();
+            if (!run)
+                return;
+            if (quits++ % 2 == 0) {
+                item("FileQuit")->trigger();
+            } else {
+                QApplication::setActiveWindow(run);
+                QTest::keyClick(run, Qt::Key_Q, Qt::ControlModifier);
+            }
+        });
+        QTimer::singleShot(0, this, [&] {
+            quitter.start();
+            QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
+            quitter.stop();
+        });
+        // Should the program not end, the test fails instead of hanging.
+        QTimer::singleShot(120000, app(), [] { QCoreApplication::exit(3); });
+        QCOMPARE(app()->exec(), 0);
+
+        QVERIFY(quits >= 2);
+        QVERIFY(windowsStayed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(run.isNull());
+        QVERIFY(settings.isNull());
+        QCOMPARE(app()->windowCount(), 0);
+        QCOMPARE(cachesInCompleteParts(folder), kCaches);
+    }
+
 private:
     QStringList m_messages;
 };
