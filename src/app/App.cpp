@@ -78,6 +78,13 @@ bool App::quitsWithLastWindow() {
 #endif
 }
 
+void App::quitWithoutWindows() {
+    // Looked at again: a window hidden on the way to another one (a settings window when its
+    // run starts) is no reason to end.
+    if (windowCount() == 0 && !RunInProgress::active())
+        quit();
+}
+
 void App::openStartUpWindows(const QStringList& folders) {
     openDefaultWindow();
     for (qsizetype i = 0; i < folders.size(); ++i)
@@ -258,6 +265,14 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Hide:
+        if (isDocumentWindow(watched)) {
+            updateMenu();
+            // A window that hides itself (the About window) can be the last one on screen;
+            // the framework ends the program only when the last one closes.
+            if (quitOnLastWindowClosed() && windowCount() == 0)
+                QMetaObject::invokeMethod(this, &App::quitWithoutWindows, Qt::QueuedConnection);
+        }
+        break;
     case QEvent::WindowTitleChange:
         if (isDocumentWindow(watched))
             updateMenu();

@@ -70,6 +70,7 @@ private:
     void bringToFront(QWidget* window);
     std::vector<QWidget*> visibleWindows() const;
     void runChanged(bool underWay);
+    void quitWithoutWindows();
 
     // Front first; hidden windows stay in the list and keep their place.
     std::vector<QPointer<QWidget>> m_windows;

@@ -59,6 +59,12 @@ void TestConsole::readCommands() {
         } else if (command == u"list") {
             m_lastWindows.clear();
             printWindows();
+        } else if (command == u"done") {
+            QWidget* front = m_app->windowAt(0);
+            auto* button =
+                front ? front->findChild<QPushButton*>(QStringLiteral("btnDone")) : nullptr;
+            if (button && button->isEnabled())
+                button->click();
         } else if (command == u"process") {
             QWidget* front = m_app->windowAt(0);
             auto* button =

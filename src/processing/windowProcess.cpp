@@ -161,14 +161,18 @@ void windowProcess::processProject() {
         ProcessingRun::run(*project, optionsFromSettings(settings), *this);
     }
     m_running = false;
+    // A deletion held back cannot be asked for again with deleteLater (Qt drops a second
+    // request for the same object), so it is carried out once the run's handler has returned.
     if (settings) {
         settings->removeEventFilter(this);
         if (m_deleteSettingsAfterRun)
-            settings->deleteLater();
+            QMetaObject::invokeMethod(
+                settings, [gone = settings.data()] { delete gone; }, Qt::QueuedConnection);
     }
     emit runUnderWayChanged(false);
     if (m_deleteAfterRun)
-        deleteLater();
+        QMetaObject::invokeMethod(
+            this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void windowProcess::startLog(const QString& line) {

@@ -378,6 +378,27 @@ private slots:
         QCOMPARE(caches, pq.caches);
     }
 
+    // "Done" closes the last windows on the way to a new one: the program goes on.
+    void doneKeepsTheProgramRunning() {
+        QTemporaryDir tmp;
+        const QString folder = writePocketQuery(tmp.path(), {});
+        Program first(runtime(), {folder});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for 12345")));
+        first.send("process");
+        QVERIFY(first.waitForLine(QStringLiteral("run: over")));
+        first.send("done");
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        // A round trip through the console: whatever the closing queued has been handled.
+        first.send("list");
+        first.send("list");
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        QTest::qWait(200);
+        QVERIFY(first.running());
+        QCOMPARE(first.windows(), QStringLiteral("windows: 1: Untitled Project"));
+        first.send("close");
+        QCOMPARE(first.waitForExit(), 0);
+    }
+
     // What a crashed program leaves behind does not keep the next start from running.
     void leftoversOfACrashDoNotBlockStartUp_data() {
         QTest::addColumn<bool>("killed");

@@ -183,7 +183,8 @@ private slots:
     void deletionDuringARunWaitsForItsEnd() {
         QTemporaryDir tmp;
         PocketQuerySpec pq;
-        pq.caches = 400;
+        pq.caches = kCaches;
+        pq.descriptionChars = 1500;
         const QString folder = writePocketQuery(tmp.path(), pq);
         QPointer<windowSettings> settings = newWindow();
         QVERIFY(settings);
@@ -210,10 +211,10 @@ private slots:
         asker.stop();
         QVERIFY(askedAndAlive);
         QVERIFY(run);
-        QVERIFY(run->logText().contains(QStringLiteral("Splitting complete. 400 Caches")));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(run.isNull());
-        QVERIFY(settings.isNull());
+        QVERIFY(
+            run->logText().contains(QStringLiteral("Splitting complete. %1 Caches").arg(kCaches)));
+        QTRY_VERIFY(run.isNull());
+        QTRY_VERIFY(settings.isNull());
     }
 
     // Folders handed over by another start during a run open once the run is over, each in a
@@ -221,7 +222,8 @@ private slots:
     void foldersHandedOverDuringARunWaitForItsEnd() {
         QTemporaryDir tmp;
         PocketQuerySpec pq;
-        pq.caches = 400;
+        pq.caches = kCaches;
+        pq.descriptionChars = 1500;
         const QString folder = writePocketQuery(tmp.path(), pq);
         pq.folderName = QStringLiteral("Later");
         const QString later = writePocketQuery(tmp.path(), pq);

@@ -205,8 +205,8 @@ private slots:
     void theWindowsOfARunStayUntilItsEnd() {
         QTemporaryDir tmp;
         PocketQuerySpec pq;
-        pq.caches = 300;
-        pq.descriptionChars = 2000;
+        pq.caches = 1000;
+        pq.descriptionChars = 3000;
         const FolderItem folder(writePocketQuery(tmp.path(), pq));
         auto record = std::make_shared<::project>();
         record->name = folder.name();
@@ -256,11 +256,11 @@ private slots:
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes[0][0].toBool(), true);
         QCOMPARE(changes[1][0].toBool(), false);
-        QVERIFY(w->logText().contains(QStringLiteral("Splitting complete. 300 Caches processed.")));
+        QVERIFY(
+            w->logText().contains(QStringLiteral("Splitting complete. 1000 Caches processed.")));
         QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnDone"))->isEnabled());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(w.isNull());
-        QVERIFY(settingsGuard.isNull());
+        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY(settingsGuard.isNull());
     }
 
 private:
