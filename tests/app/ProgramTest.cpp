@@ -219,9 +219,6 @@ private slots:
     }
     // The run for scripts prints and writes exactly what the benchmark driver does.
     void processMatchesTheBenchmarkDriver() {
-#ifndef MORVANE_PQRUN
-        QSKIP("The benchmark drivers are not built (MORVANE_BENCH=OFF).");
-#else
         QFETCH(QStringList, options);
         QFETCH(QString, gpx);
         QFETCH(int, exitCode);
@@ -263,7 +260,6 @@ private slots:
             QVERIFY(program.out.contains("\n---\n"));
         else
             QVERIFY(!program.err.isEmpty());
-#endif
     }
 
     // A second start hands over to the first and ends; the first opens one new window in front.
