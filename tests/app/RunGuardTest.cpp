@@ -7,6 +7,7 @@
 #include "WindowDriver.h"
 #include "app/App.h"
 #include "app/myMenuBar.h"
+#include "app/windowAbout.h"
 #include "platform/MessageBox.h"
 #include "platform/RunInProgress.h"
 #include "processing/windowProcess.h"
@@ -254,6 +255,20 @@ private slots:
         QCOMPARE(app()->windowAt(0)->windowTitle(), QStringLiteral("Untitled Project"));
         QCOMPARE(app()->windowAt(1)->windowTitle(), QStringLiteral("Settings for Later"));
         QVERIFY(qobject_cast<windowProcess*>(app()->windowAt(2)));
+    }
+
+    // The About window hides itself when clicked; when it was the last window on screen, the
+    // program ends as if it had been closed. Leaves the event loop.
+    void lastWindowHidingItselfEndsTheProgram() {
+        driver::closeAllWindows();
+        app()->_menuItemAbout_Action();
+        QPointer<windowAbout> about = windowAbout::defaultInstance();
+        QVERIFY(about && about->isVisible());
+        QCOMPARE(app()->windowCount(), 1);
+        QTimer::singleShot(0, this, [about] { QTest::mouseClick(about, Qt::LeftButton); });
+        QTimer::singleShot(20000, app(), [] { QCoreApplication::exit(3); });
+        QCOMPARE(app()->exec(), 0);
+        QCOMPARE(app()->windowCount(), 0);
     }
 
     // Quit during a run, from the menu or its shortcut, waits for the run to end; then the
