@@ -4,6 +4,8 @@
 #include "app/FileTypes.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "platform/FolderChooser.h"
+#include "platform/RunInProgress.h"
 #include "platform/Version.h"
 #include "settings/windowSettings.h"
 
@@ -52,6 +54,8 @@ App* App::instance() {
 
 void App::installMenuHandlers() {
     myMenuBar* menus = myMenuBar::instance();
+    connect(menus->item(QStringLiteral("menuItemOpenFolder")), &QAction::triggered, this,
+            &App::_menuItemOpenFolder_Action);
     connect(menus->item(QStringLiteral("menuItemAbout")), &QAction::triggered, this,
             &App::_menuItemAbout_Action);
     connect(menus->item(QStringLiteral("menuItemNewWindow")), &QAction::triggered, this,
@@ -100,7 +104,14 @@ void App::EnableMenuItems() {
     myMenuBar* menus = myMenuBar::instance();
     menus->item(QStringLiteral("menuItemNewWindow"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemAbout"))->setEnabled(true);
+    updateOpenFolderItem();
     updateMenu();
+}
+
+void App::updateOpenFolderItem() {
+    myMenuBar::instance()
+        ->item(QStringLiteral("menuItemOpenFolder"))
+        ->setEnabled(!RunInProgress::active());
 }
 
 void App::updateMenu() {
@@ -111,6 +122,21 @@ void App::updateMenu() {
 
 void App::OpenDocument(const FolderItem& item) {
     Q_UNUSED(item);
+}
+
+void App::_menuItemOpenFolder_Action() {
+    // Input held back during a run reaches the program before the run is over: it opens
+    // nothing.
+    if (RunInProgress::active())
+        return;
+    QWidget* front = windowAt(0);
+    const QString chosen = FolderChooser::choose(front);
+    if (chosen.isEmpty())
+        return;
+    // The dialog may have been answered long after it opened: the window in front then
+    // decides, as for a drop.
+    auto* target = qobject_cast<windowSettings*>(windowAt(0));
+    startNewProject(FolderItem(chosen), target == nullptr, target);
 }
 
 void App::_menuItemAbout_Action() {
@@ -190,6 +216,11 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         if (isDocumentWindow(watched))
             updateMenu();
+        break;
+    case QEvent::ShortcutOverride:
+        // A key comes before its shortcut is looked up: Open Folder's state is brought up
+        // to date first, so a run that ended since the item was disabled does not keep it so.
+        updateOpenFolderItem();
         break;
     default:
         break;
