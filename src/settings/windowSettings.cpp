@@ -264,6 +264,8 @@ void windowSettings::connectHandlers() {
             &windowSettings::btnProcess_Action);
     auto* field = control<QLineEdit>("fldMaxFileSIzeKB");
     field->installEventFilter(this);
+    for (QCheckBox* box : m_content->findChildren<QCheckBox*>())
+        box->installEventFilter(this);
     connect(field, &QLineEdit::textChanged, this, &windowSettings::fldMaxFileSIzeKB_TextChange);
     connect(control<QCheckBox>("boxRenameGPX"), &QCheckBox::clicked, this,
             &windowSettings::boxRenameGPX_Action);
@@ -413,6 +415,15 @@ void windowSettings::btnCancel_Action() {
 bool windowSettings::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == control<QLineEdit>("fldMaxFileSIzeKB"))
         fldMaxFileSIzeKB_GotFocus();
+    // Some desktops let Return toggle the focused check box. Here Return is the key of
+    // "Process..." from a check box too, so that it never changes an option unseen.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
