@@ -129,14 +129,13 @@ void App::_menuItemOpenFolder_Action() {
     // nothing.
     if (RunInProgress::active())
         return;
-    QWidget* front = windowAt(0);
-    const QString chosen = FolderChooser::choose(front);
+    // The window in front when the user asked decides, not the one in front once the dialog
+    // is answered: the About window hides when the dialog takes the front.
+    QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
+    const QString chosen = FolderChooser::choose(windowAt(0));
     if (chosen.isEmpty())
         return;
-    // The dialog may have been answered long after it opened: the window in front then
-    // decides, as for a drop.
-    auto* target = qobject_cast<windowSettings*>(windowAt(0));
-    startNewProject(FolderItem(chosen), target == nullptr, target);
+    startNewProject(FolderItem(chosen), target.isNull(), target);
 }
 
 void App::_menuItemAbout_Action() {

@@ -64,8 +64,10 @@ void colour(QWidget* control, const QPalette& theme) {
 
 void colourAll(QWidget* window) {
     const QPalette theme = window->palette();
+    // Dialogs the window owns keep their own colours.
     for (QWidget* control : window->findChildren<QWidget*>())
-        colour(control, theme);
+        if (control->window() == window)
+            colour(control, theme);
 }
 
 // Colours a window's controls again whenever the window's palette changes: the theme was

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using driver::child;
 
@@ -55,6 +56,8 @@ class KeyboardTest : public QObject {
     // What the folder chooser answers, and how often it was asked.
     QString m_answer;
     int m_asked = 0;
+    // What happens on screen while the chooser is open.
+    std::function<void()> m_whileAsking;
     QStringList m_messages;
 
     App* app() const { return App::instance(); }
@@ -90,9 +93,12 @@ private slots:
         m_tmp = std::make_unique<QTemporaryDir>();
         m_answer.clear();
         m_asked = 0;
+        m_whileAsking = {};
         m_messages.clear();
         FolderChooser::setHook([this] {
             ++m_asked;
+            if (m_whileAsking)
+                m_whileAsking();
             return m_answer;
         });
         MessageBox::setHook([this](const QString& text) { m_messages << text; });
@@ -123,7 +129,7 @@ private slots:
         QFETCH(bool, answered);
         QFETCH(QString, opensIn);
 
-        windowSettings* behind = newWindow();
+        QPointer<windowSettings> behind = newWindow();
         QVERIFY(driver::dropFolder(behind, folder(QStringLiteral("Behind"))));
         QPointer<QWidget> frontmost;
         windowSettings* settingsInFront = nullptr;
@@ -135,6 +141,9 @@ private slots:
         } else if (front == u"about") {
             app()->_menuItemAbout_Action();
             frontmost = windowAbout::defaultInstance();
+            // The About window hides when the dialog takes the front, which leaves the
+            // settings window behind in front when the dialog is answered.
+            m_whileAsking = [] { windowAbout::defaultInstance()->hide(); };
         } else if (front == u"run") {
             windowSettings* started = newWindow();
             QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Run"))));
@@ -143,6 +152,8 @@ private slots:
             QVERIFY(frontmost);
         } else {
             behind->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(behind.isNull());
             QCOMPARE(app()->windowCount(), 0);
         }
         if (frontmost)
@@ -173,7 +184,7 @@ private slots:
             QTRY_COMPARE(app()->windowCount(), before + 1 - (front == u"about" ? 1 : 0));
         }
         // The window behind keeps its project.
-        if (front != u"none")
+        if (behind)
             QCOMPARE(behind->windowTitle(), QStringLiteral("Settings for Behind"));
         // As after a drop, the size field has the focus with its text selected.
         QVERIFY(driver::activate(opened));
