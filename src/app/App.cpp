@@ -4,6 +4,7 @@
 #include "app/FileTypes.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "platform/FolderChooser.h"
 #include "platform/RunInProgress.h"
 #include "platform/Version.h"
 #include "processing/windowProcess.h"
@@ -55,6 +56,8 @@ App* App::instance() {
 
 void App::installMenuHandlers() {
     myMenuBar* menus = myMenuBar::instance();
+    connect(menus->item(QStringLiteral("menuItemOpenFolder")), &QAction::triggered, this,
+            &App::_menuItemOpenFolder_Action);
     connect(menus->item(QStringLiteral("menuItemAbout")), &QAction::triggered, this,
             &App::_menuItemAbout_Action);
     connect(menus->item(QStringLiteral("menuItemNewWindow")), &QAction::triggered, this,
@@ -139,7 +142,14 @@ void App::EnableMenuItems() {
     myMenuBar* menus = myMenuBar::instance();
     menus->item(QStringLiteral("menuItemNewWindow"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemAbout"))->setEnabled(true);
+    updateOpenFolderItem();
     updateMenu();
+}
+
+void App::updateOpenFolderItem() {
+    myMenuBar::instance()
+        ->item(QStringLiteral("menuItemOpenFolder"))
+        ->setEnabled(!RunInProgress::active());
 }
 
 void App::updateMenu() {
@@ -153,6 +163,20 @@ void App::updateMenu() {
 
 void App::OpenDocument(const FolderItem& item) {
     Q_UNUSED(item);
+}
+
+void App::_menuItemOpenFolder_Action() {
+    // Input held back during a run reaches the program before the run is over: it opens
+    // nothing.
+    if (RunInProgress::active())
+        return;
+    // The window in front when the user asked decides, not the one in front once the dialog
+    // is answered: the About window hides when the dialog takes the front.
+    QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
+    const QString chosen = FolderChooser::choose(windowAt(0));
+    if (chosen.isEmpty())
+        return;
+    startNewProject(FolderItem(chosen), target.isNull(), target);
 }
 
 void App::_menuItemAbout_Action() {
@@ -284,6 +308,11 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             return true;
         }
+        break;
+    case QEvent::ShortcutOverride:
+        // A key comes before its shortcut is looked up: Open Folder's state is brought up
+        // to date first, so a run that ended since the item was disabled does not keep it so.
+        updateOpenFolderItem();
         break;
     default:
         break;

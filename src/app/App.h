@@ -41,6 +41,9 @@ public:
     // Requests from the system to open an item are accepted and ignored.
     void OpenDocument(const FolderItem& item);
 
+    // Asks for a folder and opens it like a folder dropped on the frontmost settings window,
+    // or in a new one when another kind of window is in front. Refused during a run.
+    void _menuItemOpenFolder_Action();
     void _menuItemAbout_Action();
     void _menuItemNewWindow_Action();
     void _menuItemCloseWindow_Action();
@@ -66,6 +69,9 @@ protected:
 
 private:
     void installMenuHandlers();
+    // Open Folder is disabled while a run is under way; brought up to date when a menu opens
+    // and before a shortcut key is looked up.
+    void updateOpenFolderItem();
     void track(QWidget* window);
     void bringToFront(QWidget* window);
     std::vector<QWidget*> visibleWindows() const;

@@ -3,6 +3,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
+#include "platform/ReadableText.h"
 #include "platform/RunInProgress.h"
 #include "processing/ProcessingRun.h"
 
@@ -110,6 +111,8 @@ void windowProcess::buildControls() {
         control->setObjectName(QLatin1String(row.name));
         control->setGeometry(row.left, row.top, row.width, row.height);
     }
+    // The caption, the log and "Done" read on a dark theme as on a light one.
+    ReadableText::keep(this);
 
     // Handlers last, once every attribute is in place. A plain widget has no default-button
     // handling of its own, so Return and Enter are bound to "Done" here.

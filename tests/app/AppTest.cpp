@@ -88,7 +88,8 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
                               << "&File"
-                              << QStringList{"menuItemNewWindow|New Window|Ctrl+N",
+                              << QStringList{"menuItemOpenFolder|Open Folder\u2026|Ctrl+O",
+                                             "menuItemNewWindow|New Window|Ctrl+N",
                                              "menuItemCloseWindow|Close Window|Ctrl+W",
                                              "menuItemAbout|About...|", "FileQuit|Quit|Ctrl+Q"};
         QTest::newRow("Edit") << "EditMenu"
