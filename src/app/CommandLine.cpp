@@ -56,13 +56,71 @@ void addOptions(QCommandLineParser& parser) {
                                  QStringLiteral("[FOLDER...]"));
 }
 
+// Qt's own options, which every Qt program accepts and QApplication takes from the command
+// line itself (desktop launchers and users pass -style, -platform and the like). Those that
+// take a value take the next argument unless it is given with "=".
+constexpr const char* kQtOptionsWithValue[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "qwindowgeometry",
+                                               "qwindowicon",
+                                               "qwindowtitle",
+                                               "style",
+                                               "stylesheet",
+                                               "session",
+                                               "display",
+                                               "geometry",
+                                               "title",
+                                               "name",
+                                               "fn",
+                                               "font",
+                                               "bg",
+                                               "background",
+                                               "fg",
+                                               "foreground",
+                                               "btn",
+                                               "button",
+                                               "visual",
+                                               "im",
+                                               "inputstyle",
+                                               "qmljsdebugger"};
+constexpr const char* kQtSwitches[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
+
+// The arguments without Qt's own options, so that only the program's options remain.
+QStringList withoutQtOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(u'-') || argument.startsWith(QStringLiteral("--"))) {
+            kept << argument;
+            continue;
+        }
+        const QString name = argument.mid(1).section(u'=', 0, 0);
+        const bool hasValue = argument.contains(u'=');
+        bool qtOption = false;
+        for (const char* option : kQtOptionsWithValue) {
+            if (name == QLatin1String(option)) {
+                qtOption = true;
+                if (!hasValue)
+                    ++i;
+            }
+        }
+        for (const char* option : kQtSwitches)
+            qtOption = qtOption || name == QLatin1String(option);
+        if (!qtOption)
+            kept << argument;
+    }
+    return kept;
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
     CommandLine line;
     QCommandLineParser parser;
     addOptions(parser);
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(withoutQtOptions(arguments))) {
         line.action = Action::Error;
         line.error = parser.errorText();
         return line;

@@ -167,6 +167,12 @@ private slots:
         QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << help << QString();
         QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
                                    << QStringLiteral("Morvane Assistant 1.0\n") << QString();
+        // Qt's own options are left to Qt, with their values, in both spellings.
+        QTest::newRow("Qt's options")
+            << QStringList{QStringLiteral("--version"), QStringLiteral("-style"),
+                           QStringLiteral("fusion"), QStringLiteral("-platform=offscreen"),
+                           QStringLiteral("-reverse")}
+            << 0 << QStringLiteral("Morvane Assistant 1.0\n") << QString();
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--frobnicate")} << 2 << QString()
             << QStringLiteral("morvane-assistant: Unknown option 'frobnicate'.\n");
