@@ -34,9 +34,11 @@ public:
     virtual int rename(int folder, const QString& from, const QString& to);
     // Renames `from` to `to`; EEXIST when anything is named `to` already.
     virtual int renameNoReplace(int folder, const QString& from, const QString& to);
-    // Waits until the file's data is on the disk (fdatasync).
+    // Waits until the file's data has been written out and says whether that failed. The
+    // data is durable only after the next syncFolder.
     virtual int sync(int fd, const QString& name);
-    // Waits until the folder's entries (names) are on the disk (fsync of the folder).
+    // Waits until everything written in the folder's file system, the files' data, sizes and
+    // names included, is on the disk (syncfs, then fsync of the folder).
     virtual int syncFolder(int folder);
     // Removes the name `name` from the folder.
     virtual int unlink(int folder, const QString& name);

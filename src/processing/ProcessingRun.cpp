@@ -2,14 +2,13 @@
 #include "processing/ProcessingRun.h"
 
 #include "platform/Failure.h"
+#include "platform/FolderItem.h"
 #include "processing/FileActions.h"
 #include "processing/GpxSplitter.h"
 #include "processing/LogFile.h"
 #include "processing/ProcessLog.h"
 #include "processing/RunFileNames.h"
 #include "processing/WriteFailureText.h"
-
-#include "platform/FolderItem.h"
 
 namespace {
 
