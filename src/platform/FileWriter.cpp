@@ -166,21 +166,31 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
         return false;
     }
 
-    QString tempName;
-    const int fd = createTemporary(tempName);
-    if (fd < 0) {
-        fail(name, -fd);
-        return false;
-    }
-    int error = injectFailure ? ENOSPC : m_calls.write(fd, data, name);
-    if (error == 0) {
-        m_calls.startWriteback(fd, name);
-        error = putInPlace(fd, tempName, name);
-    }
-    if (error != 0) {
+    // A file without a name is linked through /proc, which a sandbox may not have: then the
+    // file is written again under a named temporary file, as the rest of the run will be.
+    int fd = -1;
+    for (;;) {
+        QString tempName;
+        fd = createTemporary(tempName);
+        if (fd < 0) {
+            fail(name, -fd);
+            return false;
+        }
+        int error = injectFailure ? ENOSPC : m_calls.write(fd, data, name);
+        if (error == 0) {
+            m_calls.startWriteback(fd, name);
+            error = putInPlace(fd, tempName, name);
+        }
+        if (error == 0)
+            break;
         m_calls.close(fd);
-        if (!tempName.isEmpty())
+        const bool wasAnonymous = tempName.isEmpty();
+        if (!wasAnonymous)
             m_calls.unlink(m_folder, tempName);
+        if (wasAnonymous && m_anonymousFiles && error == ENOENT && !injectFailure) {
+            m_anonymousFiles = false;
+            continue;
+        }
         fail(name, error);
         return false;
     }

@@ -25,6 +25,12 @@ class NoAnonymousFiles : public FileCalls {
 public:
     int createAnonymous(int) override { return -EOPNOTSUPP; }
 };
+
+// The system's calls in a sandbox without /proc: a file without a name cannot get one.
+class NoProcToLinkThrough : public FileCalls {
+public:
+    int link(int, int, const QString&) override { return ENOENT; }
+};
 } // namespace
 
 TEST(FileWriter, WritesAndReplacesWholeFiles) {
@@ -125,4 +131,16 @@ TEST(FileWriter, KnowsItsTemporaryNames) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FileWriter::isTemporaryName(QString::fromUtf8(c.name)), c.ours);
     }
+}
+
+TEST(FileWriter, WithoutProcFilesAreWrittenUnderNamedTemporaryFiles) {
+    QTemporaryDir tmp;
+    NoProcToLinkThrough calls;
+    FileWriter writer(tmp.path(), calls);
+    EXPECT_TRUE(writer.write("a.gpx", "a"));
+    EXPECT_TRUE(writer.write("b.gpx", "b"));
+    EXPECT_TRUE(writer.syncWritten());
+    EXPECT_TRUE(writer.takeFailures().empty());
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"a.gpx", "b.gpx"}));
+    EXPECT_EQ(contentOf(tmp.filePath("a.gpx")), QByteArray("a"));
 }
