@@ -52,3 +52,24 @@ measure() {
     done
     echo "$best_wall $best_peak"
 }
+
+# Like `measure`, but prints "wall_seconds peak_kilobytes" as the medians of the `runs` runs
+# (each taken on its own; with an even count the lower middle value).
+measure_median() {
+    local walls=() peaks=() wall peak user sys
+    for ((r = 0; r < runs; r++)); do
+        prepare
+        if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+            echo "failed: $*" >&2
+            cat "$work/stderr" >&2
+            exit 1
+        fi
+        read -r wall peak user sys <"$work/time"
+        walls+=("$wall")
+        peaks+=("$peak")
+    done
+    local middle=$(((runs - 1) / 2))
+    wall=$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$((middle + 1))p")
+    peak=$(printf '%s\n' "${peaks[@]}" | sort -g | sed -n "$((middle + 1))p")
+    echo "$wall $peak"
+}
