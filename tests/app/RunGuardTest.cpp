@@ -108,7 +108,13 @@ private slots:
         QPointer<windowSettings> other = newWindow();
         QVERIFY(other);
 
-        for (int loop = 0; loop < 4; ++loop) {
+        // The run lets events through once a frame, so how often Close Window gets pressed
+        // during one run depends on the machine's speed: runs follow one another until it
+        // has been pressed many times in all.
+        constexpr int kPressesWanted = 24;
+        constexpr int kMostRuns = 24;
+        int pressesInAll = 0;
+        for (int loop = 0; loop < kMostRuns && pressesInAll < kPressesWanted; ++loop) {
             PocketQuerySpec pq;
             pq.caches = kCaches;
             pq.descriptionChars = 1500;
@@ -148,7 +154,8 @@ private slots:
             presser.stop();
 
             qInfo("Close Window pressed %d times during the run", presses);
-            QVERIFY(presses >= 3);
+            QVERIFY(presses >= 1);
+            pressesInAll += presses;
             QVERIFY(!RunInProgress::active());
             // Nothing closed during the run, and Close Window was never offered.
             QVERIFY(!closeWindowOffered);
@@ -177,6 +184,7 @@ private slots:
             QVERIFY(settings.isNull());
             QVERIFY(other);
         }
+        QVERIFY2(pressesInAll >= kPressesWanted, qPrintable(QString::number(pressesInAll)));
     }
 
     // A window asked to go away by a deferred deletion during the run stays until the run
