@@ -2,6 +2,7 @@
 #include "processing/FileActions.h"
 
 #include "platform/FolderItem.h"
+#include "project/GpxLayout.h"
 
 #include <QFile>
 #include <filesystem>
@@ -27,6 +28,11 @@ void FileActions::deleteSource(const project& record, std::int64_t caches, bool 
     const QString lead = QStringLiteral("The GPX Source File ") + shown;
     if (caches <= 0) {
         log.append(lead + QStringLiteral(" has been kept because it holds no caches."));
+        return;
+    }
+    if (GpxLayout(record.xcontent).headerHoldsData()) {
+        log.append(lead + QStringLiteral(" has been kept because it holds routes or tracks "
+                                         "that are in no part file."));
         return;
     }
     if (!allPartsWritten) {

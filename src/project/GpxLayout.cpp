@@ -50,6 +50,8 @@ GpxLayout::GpxLayout(pugi::xml_node root) {
             m_timeNode = c;
         else if (!metadata && isElementNamed(c, "metadata"))
             metadata = c;
+        else if (isElementNamed(c, "rte") || isElementNamed(c, "trk"))
+            m_headerHoldsData = true;
     }
     if (metadata && !m_nameNode)
         m_nameNode = childElementNamed(metadata, "name");

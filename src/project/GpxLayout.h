@@ -28,6 +28,11 @@ public:
     // fewer children than the header. Walks the caches once per call.
     qsizetype cacheCount() const;
 
+    // Whether the header holds a route or a track: data that no part is given, so the
+    // document is not whole without it (a root without waypoints takes its first children
+    // as the header, whatever they are).
+    bool headerHoldsData() const { return m_headerHoldsData; }
+
     // The header's name element, else the name element inside its metadata; null without.
     pugi::xml_node nameNode() const { return m_nameNode; }
     // The header's time element, else the time element inside its metadata; null without.
@@ -55,4 +60,6 @@ private:
     pugi::xml_node m_nameNode;
     // See timeNode().
     pugi::xml_node m_timeNode;
+    // See headerHoldsData().
+    bool m_headerHoldsData = false;
 };

@@ -263,3 +263,30 @@ TEST(LayoutRun, AHeaderWithoutNameIsReadUnderTheFoldersName) {
         EXPECT_FALSE(folder.has("12345 part 2.gpx"));
     }
 }
+
+TEST(LayoutRun, TracksTakenAsHeaderKeepTheSource) {
+    // Without a waypoint the first seven children are the header, whatever they are: tracks
+    // among them are in no part, so the source that holds them must stay.
+    QByteArray document = "<gpx version=\"1.1\"><metadata><name>Tracks</name></metadata>";
+    for (int n = 1; n <= 8; ++n)
+        document += "<trk><name>T" + QByteArray::number(n) + "</name></trk>";
+    document += "</gpx>";
+    const ProjectFolder folder(QStringLiteral("12345"), document);
+    auto record = std::make_shared<project>();
+    const FolderItem item(folder.path());
+    record->name = item.name();
+    record->path = item.absolutePath();
+    ASSERT_NO_THROW(scanProject(
+        *record, [](const ScanFact&) {}, kScanMoment));
+
+    RunRecorder out;
+    ProcessingRun::run(*record, allOptions(250), out);
+    const QStringList lines = out.lines();
+    EXPECT_EQ(lines.value(3), "Splitting complete. 2 Caches processed. 1 parts generated with "
+                              "maximum file size of 250kB.");
+    EXPECT_EQ(lines.value(4), "The GPX Source File 12345.gpx has been kept because it holds "
+                              "routes or tracks that are in no part file.");
+    EXPECT_TRUE(folder.has("12345.gpx"));
+    EXPECT_EQ(readFile(folder.file("Tracks part 1.gpx")),
+              kHeader + "<trk><name>T7</name></trk><trk><name>T8</name></trk>" + kFooter);
+}
