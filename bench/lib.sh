@@ -11,10 +11,11 @@ bench_build() {
     ninja -C "$build" -j2 "$@" >/dev/null
 }
 
-# Makes the Pocket Query folder $work/source/PQ with CACHES caches; sets `src` to its GPX file
-# and `size` to that file's size in bytes.
+# Makes the Pocket Query folder $work/source/PQ with CACHES caches, in the header layout
+# LAYOUT names (makepq's --layout; today's when unset); sets `src` to its GPX file and `size`
+# to that file's size in bytes.
 bench_make_query() {
-    "$build/bench/makepq" "$work/source" PQ "$1" >/dev/null
+    "$build/bench/makepq" ${LAYOUT:+--layout "$LAYOUT"} "$work/source" PQ "$1" >/dev/null
     src=$work/source/PQ/PQ.gpx
     size=$(stat -c %s "$src")
 }
@@ -50,4 +51,25 @@ measure() {
         fi
     done
     echo "$best_wall $best_peak"
+}
+
+# Like `measure`, but prints "wall_seconds peak_kilobytes" as the medians of the `runs` runs
+# (each taken on its own; with an even count the lower middle value).
+measure_median() {
+    local walls=() peaks=() wall peak user sys
+    for ((r = 0; r < runs; r++)); do
+        prepare
+        if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+            echo "failed: $*" >&2
+            cat "$work/stderr" >&2
+            exit 1
+        fi
+        read -r wall peak user sys <"$work/time"
+        walls+=("$wall")
+        peaks+=("$peak")
+    done
+    local middle=$(((runs - 1) / 2))
+    wall=$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$((middle + 1))p")
+    peak=$(printf '%s\n' "${peaks[@]}" | sort -g | sed -n "$((middle + 1))p")
+    echo "$wall $peak"
 }

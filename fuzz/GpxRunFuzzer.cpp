@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -67,9 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.splitGPX = options.renameGPX = options.deleteSourceGPX = true;
     options.renamePRC = options.saveLog = true;
     options.maxFileSizeKB = 1 + (size % 64);
+    // Waypoints are caches wherever the header ends: each one gets a cache line.
+    qsizetype waypoints = 0;
+    for (const pugi::xml_node c : record->xcontent.children())
+        if (c.type() == pugi::node_element && std::strcmp(GpxLayout::localName(c), "wpt") == 0)
+            ++waypoints;
+
     NullOutput out;
     ProcessingRun::run(*record, options, out);
     if (out.finishedCount != 1)
+        std::abort();
+    // A source deleted with a waypoint in no part would be a waypoint lost for good.
+    if (!QFile::exists(folder + QStringLiteral("/Q.gpx")) &&
+        out.log.count(QStringLiteral("Cache #")) < waypoints)
         std::abort();
 
     // Nothing may appear beside the project folder.

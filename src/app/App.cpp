@@ -4,7 +4,10 @@
 #include "app/FileTypes.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "platform/FolderChooser.h"
+#include "platform/RunInProgress.h"
 #include "platform/Version.h"
+#include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
 #include <QAction>
@@ -30,8 +33,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     QIcon icon(QStringLiteral(":/icons/morvane-assistant.svg"));
     icon.addFile(QStringLiteral(":/icons/morvane-assistant-64.png"));
     setWindowIcon(icon);
-    // The program keeps running without windows; New Window opens the next one.
-    setQuitOnLastWindowClosed(false);
+    // Where menus stay on screen without windows, the program keeps running and New Window
+    // opens the next one; elsewhere closing the last window ends it, as a run ends first.
+    setQuitOnLastWindowClosed(quitsWithLastWindow());
 
     myMenuBar* menus = myMenuBar::instance();
     windowSettings::setMenuInstaller([menus](QMenuBar* bar) { menus->installInto(bar); });
@@ -52,6 +56,8 @@ App* App::instance() {
 
 void App::installMenuHandlers() {
     myMenuBar* menus = myMenuBar::instance();
+    connect(menus->item(QStringLiteral("menuItemOpenFolder")), &QAction::triggered, this,
+            &App::_menuItemOpenFolder_Action);
     connect(menus->item(QStringLiteral("menuItemAbout")), &QAction::triggered, this,
             &App::_menuItemAbout_Action);
     connect(menus->item(QStringLiteral("menuItemNewWindow")), &QAction::triggered, this,
@@ -65,6 +71,42 @@ void App::openDefaultWindow() {
     windowSettings* window = windowSettings::defaultInstance();
     bringToFront(window);
     updateMenu();
+}
+
+bool App::quitsWithLastWindow() {
+#ifdef Q_OS_MACOS
+    return false;
+#else
+    return true;
+#endif
+}
+
+void App::quitWithoutWindows() {
+    // Looked at again: a window hidden on the way to another one (a settings window when its
+    // run starts) is no reason to end.
+    if (windowCount() == 0 && !RunInProgress::active())
+        quit();
+}
+
+void App::openStartUpWindows(const QStringList& folders) {
+    openDefaultWindow();
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        startNewProject(FolderItem(folders[i]), i > 0, windowSettings::defaultInstance());
+}
+
+void App::openHandedOver(const QStringList& folders) {
+    if (RunInProgress::active()) {
+        m_waitingFolders.push_back(folders);
+        return;
+    }
+    if (folders.isEmpty())
+        startNewProject(FolderItem(), true, nullptr);
+    for (const QString& folder : folders)
+        startNewProject(FolderItem(folder), true, nullptr);
+    if (QWidget* front = windowAt(0)) {
+        front->raise();
+        front->activateWindow();
+    }
 }
 
 void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) {
@@ -100,17 +142,41 @@ void App::EnableMenuItems() {
     myMenuBar* menus = myMenuBar::instance();
     menus->item(QStringLiteral("menuItemNewWindow"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemAbout"))->setEnabled(true);
+    updateOpenFolderItem();
     updateMenu();
 }
 
+void App::updateOpenFolderItem() {
+    myMenuBar::instance()
+        ->item(QStringLiteral("menuItemOpenFolder"))
+        ->setEnabled(!RunInProgress::active());
+}
+
 void App::updateMenu() {
+    // During a run no window closes: the run paints its window and reads its settings window
+    // until it returns.
     myMenuBar::instance()
         ->item(QStringLiteral("menuItemCloseWindow"))
-        ->setEnabled(windowCount() != 0);
+        ->setEnabled(windowCount() != 0 && !RunInProgress::active());
+    emit windowsChanged();
 }
 
 void App::OpenDocument(const FolderItem& item) {
     Q_UNUSED(item);
+}
+
+void App::_menuItemOpenFolder_Action() {
+    // Input held back during a run reaches the program before the run is over: it opens
+    // nothing.
+    if (RunInProgress::active())
+        return;
+    // The window in front when the user asked decides, not the one in front once the dialog
+    // is answered: the About window hides when the dialog takes the front.
+    QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
+    const QString chosen = FolderChooser::choose(windowAt(0));
+    if (chosen.isEmpty())
+        return;
+    startNewProject(FolderItem(chosen), target.isNull(), target);
 }
 
 void App::_menuItemAbout_Action() {
@@ -127,6 +193,8 @@ void App::_menuItemNewWindow_Action() {
 }
 
 void App::_menuItemCloseWindow_Action() {
+    if (RunInProgress::active())
+        return;
     if (QWidget* front = windowAt(0))
         front->close();
     updateMenu();
@@ -161,6 +229,32 @@ void App::track(QWidget* window) {
         std::erase_if(m_windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
         updateMenu();
     });
+    if (auto* run = qobject_cast<windowProcess*>(window))
+        connect(run, &windowProcess::runUnderWayChanged, this, &App::runChanged);
+}
+
+void App::runChanged(bool underWay) {
+    updateMenu();
+    emit runUnderWayChanged(underWay);
+    if (underWay || RunInProgress::active())
+        return;
+    // What waited for the run is done once the run's handler has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (RunInProgress::active())
+                return;
+            if (m_quitAfterRun) {
+                m_quitAfterRun = false;
+                quit();
+                return;
+            }
+            std::vector<QStringList> waiting;
+            waiting.swap(m_waitingFolders);
+            for (const QStringList& folders : waiting)
+                openHandedOver(folders);
+        },
+        Qt::QueuedConnection);
 }
 
 void App::bringToFront(QWidget* window) {
@@ -170,6 +264,13 @@ void App::bringToFront(QWidget* window) {
 }
 
 bool App::event(QEvent* event) {
+    // Quit during a run waits for its end; closing the run's windows now would pull them
+    // from under it.
+    if (event->type() == QEvent::Quit && RunInProgress::active()) {
+        m_quitAfterRun = true;
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::FileOpen) {
         OpenDocument(FolderItem(static_cast<QFileOpenEvent*>(event)->file()));
         event->accept();
@@ -188,8 +289,30 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Hide:
+        if (isDocumentWindow(watched)) {
+            updateMenu();
+            // A window that hides itself (the About window) can be the last one on screen;
+            // the framework ends the program only when the last one closes.
+            if (quitOnLastWindowClosed() && windowCount() == 0)
+                QMetaObject::invokeMethod(this, &App::quitWithoutWindows, Qt::QueuedConnection);
+        }
+        break;
+    case QEvent::WindowTitleChange:
         if (isDocumentWindow(watched))
             updateMenu();
+        break;
+    case QEvent::Close:
+        // No window closes while a run is under way, whatever asks: the command, a close
+        // button, "Cancel" or the window manager.
+        if (isDocumentWindow(watched) && RunInProgress::active()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::ShortcutOverride:
+        // A key comes before its shortcut is looked up: Open Folder's state is brought up
+        // to date first, so a run that ended since the item was disabled does not keep it so.
+        updateOpenFolderItem();
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStringList>
 #include <vector>
 
 // The application object: opens project folders in settings windows, runs the File menu's
@@ -22,6 +23,12 @@ public:
 
     // Opens the first, empty settings window.
     void openDefaultWindow();
+    // Start-up with folders from the command line: the first opens in the first window, each
+    // further one in a window of its own, as if dropped there.
+    void openStartUpWindows(const QStringList& folders);
+    // Folders handed over by a later start of the program, each in a new settings window
+    // (none: a new, empty one), in front. During a run they wait for its end.
+    void openHandedOver(const QStringList& folders);
 
     // ProjectOpener: opens `folder` in a new settings window or in `target`. An empty item
     // or one that is no folder only provides the window.
@@ -29,11 +36,14 @@ public:
 
     // Brings the states of the program's own menu items up to date.
     void EnableMenuItems();
-    // Close Window is enabled exactly when a window is open.
+    // Close Window is enabled exactly when a window is open and no run is under way.
     void updateMenu();
     // Requests from the system to open an item are accepted and ignored.
     void OpenDocument(const FolderItem& item);
 
+    // Asks for a folder and opens it like a folder dropped on the frontmost settings window,
+    // or in a new one when another kind of window is in front. Refused during a run.
+    void _menuItemOpenFolder_Action();
     void _menuItemAbout_Action();
     void _menuItemNewWindow_Action();
     void _menuItemCloseWindow_Action();
@@ -43,16 +53,35 @@ public:
     // The visible window at `index` from the front (0: the frontmost); null past the end.
     QWidget* windowAt(int index) const;
 
+    // Whether closing the last window ends the program: on desktops without a menu bar of
+    // their own, a program without windows could not be reached any more.
+    static bool quitsWithLastWindow();
+
+signals:
+    // The open windows, their order or their titles may have changed.
+    void windowsChanged();
+    // A run has started or ended.
+    void runUnderWayChanged(bool underWay);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void installMenuHandlers();
+    // Open Folder is disabled while a run is under way; brought up to date when a menu opens
+    // and before a shortcut key is looked up.
+    void updateOpenFolderItem();
     void track(QWidget* window);
     void bringToFront(QWidget* window);
     std::vector<QWidget*> visibleWindows() const;
+    void runChanged(bool underWay);
+    void quitWithoutWindows();
 
     // Front first; hidden windows stay in the list and keep their place.
     std::vector<QPointer<QWidget>> m_windows;
+    // Quit was asked for during a run: the program ends when the run is over.
+    bool m_quitAfterRun = false;
+    // Folders handed over during a run, opened when it is over.
+    std::vector<QStringList> m_waitingFolders;
 };

@@ -27,6 +27,7 @@ struct MenuRow {
 // The menus in the order they are built and appear.
 constexpr MenuRow kMenu[] = {
     {nullptr, "FileMenu", "&File", "", QAction::NoRole},
+    {"FileMenu", "menuItemOpenFolder", "Open Folder\u2026", "Ctrl+O", QAction::NoRole},
     {"FileMenu", "menuItemNewWindow", "New Window", "Ctrl+N", QAction::NoRole},
     {"FileMenu", "menuItemCloseWindow", "Close Window", "Ctrl+W", QAction::NoRole},
     {"FileMenu", "menuItemAbout", "About...", "", QAction::AboutRole},

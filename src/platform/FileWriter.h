@@ -1,18 +1,103 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileCalls.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
 
-// Every file the program writes goes through here. The data is written to a temporary file
-// in the target's folder and renamed into place only when all of it was written and closed,
-// so a failure or a crash never leaves a truncated file under the target's name.
+// Every file the program writes into a folder goes through here. A file is written to a
+// temporary file in the folder (one without a name where the file system allows it) and
+// put under its name only when all of it was written, so a failure or a crash never leaves
+// a truncated file under the target's name. Files are not synced one by one, which would
+// make the disk wait between them: their writeback starts at once, and syncWritten() then
+// makes the data of all of them and the folder's names durable together.
 class FileWriter {
 public:
-    // Writes the whole file; false when it could not be created, written or put in place.
+    // A file that did not reach the disk, and why, in the system's words.
+    struct NotWritten {
+        // The file's name in the folder; empty for the folder itself.
+        QString name;
+        QString reason;
+    };
+
+    explicit FileWriter(const QString& folderPath, FileCalls& calls = FileCalls::system());
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Whether `name` is that of a temporary file this program writes where the file system
+    // has no files without a name: ".morvane-" + ten letters or digits + ".tmp".
+    static bool isTemporaryName(const QString& name);
+
+    // Removes the temporary files of ours that an interrupted run left in the folder (files
+    // only, never anything else); returns their names.
+    QStringList removeLeftovers();
+
+    // Writes `data` as the file `name`, replacing a file of that name but never a folder or
+    // a symbolic link. False when the file could not be put in place; takeFailures() then
+    // says why. The data is not durable before syncWritten().
+    bool write(const QString& name, const QByteArray& data);
+
+    // Waits until the data of every file written since the last call and then the folder's
+    // names are on the disk. A file whose data could not be synced counts as not written
+    // and is removed again. False when anything could not be synced; takeFailures() says
+    // what.
+    bool syncWritten();
+
+    // The files (and the folder) that could not be written or synced since the last call,
+    // in the order in which this was found.
+    std::vector<NotWritten> takeFailures();
+
+    // Removes the file `name`; the system's reason when that failed, otherwise empty.
+    QString remove(const QString& name);
+
+    // Renames `from` to `to`, never replacing anything; the system's reason when that
+    // failed, otherwise empty.
+    QString rename(const QString& from, const QString& to);
+
+    // Tells that a name in the folder was changed by other means, so that the next
+    // syncWritten() syncs the folder.
+    void noteChange() { m_folderChanged = true; }
+
+    // Writes a whole file and syncs it and its folder at once; false when any step failed.
     static bool writeWhole(const QString& path, const QByteArray& data);
 
-    // Fault seam for tests: the n-th call of writeWhole from now on (counting from 1) fails
-    // as a full disk would, after its temporary file was created. 0 switches it off.
+    // Fault seam for tests: the n-th call of write from now on (counting from 1) fails as a
+    // full disk would, after its temporary file was created. 0 switches it off.
     static void failNthWrite(int n);
+
+private:
+    // A file put in place whose data is not known to be on the disk yet.
+    struct Pending {
+        int fd;
+        QString name;
+    };
+
+    bool openFolder();
+    void fail(const QString& name, int error);
+    void fail(const QString& name, const QString& reason);
+    // A new temporary file: its descriptor, or minus the error; `tempName` is set when it
+    // has a name.
+    int createTemporary(QString& tempName);
+    // Puts a written temporary file under `name`; 0 or the error. `tempName` is set when
+    // the file has a temporary name that must be removed should this fail.
+    int putInPlace(int fd, QString& tempName, const QString& name);
+    // Syncs the data of the oldest pending file; false when that failed.
+    bool syncOldest();
+
+    QString m_folderPath;
+    FileCalls& m_calls;
+    int m_folder = -1;
+    int m_folderError = 0;
+    bool m_anonymousFiles = true;
+    std::deque<Pending> m_pending;
+    // Files put in place since the folder was last synced.
+    QStringList m_placed;
+    // Whether names changed since the folder was last synced.
+    bool m_folderChanged = false;
+    std::vector<NotWritten> m_failures;
 };

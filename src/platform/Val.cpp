@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Val.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,7 +9,37 @@
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The decimal exponent of the first significant digit of a number written as Val collects
+// it (sign, digits, optional fraction, optional exponent): 2 for "123", -3 for "0.001",
+// 0 for "1e0". The exponent is read with saturation, so any length of text is safe. Only
+// called for numbers with a nonzero digit.
+std::int64_t magnitudeOf(const std::string& number) {
+    constexpr std::int64_t kSaturated = std::int64_t(1) << 52;
+    const std::size_t e = number.find('e');
+    const std::string mantissa = number.substr(0, e);
+    std::int64_t exponent = 0;
+    if (e != std::string::npos) {
+        std::size_t i = e + 1;
+        const bool negative = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '-' || number[i] == '+'))
+            ++i;
+        for (; i < number.size() && exponent < kSaturated; ++i)
+            exponent = exponent * 10 + (number[i] - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos)
+        return exponent;
+    const std::int64_t place =
+        first < point ? std::int64_t(point - first) - 1 : -std::int64_t(first - point);
+    return place + exponent;
+}
 
 } // namespace
 
@@ -66,8 +97,9 @@ double Val(QStringView text) {
     const char* last = first + number.size();
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        // Either an overflow or an underflow: tell them apart by the exponent's sign.
-        const bool tiny = number.find("e-") != std::string::npos;
+        // Either an overflow or an underflow: the number's size, not how it is written,
+        // tells them apart ("0.000…1" is tiny without any exponent, "1000…0e-50" is huge).
+        const bool tiny = magnitudeOf(number) < 0;
         const bool negative = number.front() == '-';
         if (tiny)
             return negative ? -0.0 : 0.0;

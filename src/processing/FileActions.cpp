@@ -21,21 +21,27 @@ bool sameFile(const QString& a, const QString& b) {
 
 } // namespace
 
-void FileActions::deleteSource(const project& record, bool allPartsWritten, ProcessLog& log) {
+void FileActions::deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
+                               FileWriter& writer, ProcessLog& log) {
     const QString shown = record.GPXFile.displayName();
     const QString lead = QStringLiteral("The GPX Source File ") + shown;
+    if (caches <= 0) {
+        log.append(lead + QStringLiteral(" has been kept because it holds no caches."));
+        return;
+    }
     if (!allPartsWritten) {
         log.append(lead +
                    QStringLiteral(" has been kept because a part file could not be written."));
         return;
     }
-    if (QFile::remove(record.GPXFile.absolutePath()))
+    if (writer.remove(record.GPXFile.name()).isEmpty())
         log.append(lead + QStringLiteral(" has been deleted."));
     else
         log.append(lead + QStringLiteral(" could not be deleted."));
 }
 
-void FileActions::renamePrc(const project& record, const QString& queryFileName, ProcessLog& log) {
+void FileActions::renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
+                            ProcessLog& log) {
     const QString oldName = record.name + QStringLiteral(".prc");
     const QString newName = queryFileName + QStringLiteral(".prc");
     const QString source =
@@ -60,8 +66,17 @@ void FileActions::renamePrc(const project& record, const QString& queryFileName,
             return;
         }
     }
-    // QFile::rename refuses to replace an existing file, also when one appears meanwhile.
-    if (QFile::rename(source, target))
+    bool renamed = false;
+    if (FolderItem(target).exists()) {
+        // The same file under a name that differs in case only (a memory card's file system).
+        renamed = QFile::rename(source, target);
+        if (renamed)
+            writer.noteChange();
+    } else {
+        // Refuses to replace a file that appears meanwhile.
+        renamed = writer.rename(FolderItem(source).name(), newName).isEmpty();
+    }
+    if (renamed)
         log.append(done);
     else
         log.append(oldName + QStringLiteral(" could not be renamed to ") + newName + u'.');

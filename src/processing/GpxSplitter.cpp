@@ -2,30 +2,44 @@
 #include "processing/GpxSplitter.h"
 
 #include "platform/Failure.h"
-#include "platform/FileWriter.h"
+#include "platform/FolderItem.h"
 #include "processing/CacheSerializer.h"
 #include "processing/PartName.h"
 #include "processing/PartText.h"
+#include "processing/WriteFailureText.h"
 
+#include <QDir>
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
 
 constexpr int kScrollAfterCache = 9999;
 
-// The label of a cache in the log: the text inside its second child (a waypoint's name).
-// A cache without one gets an empty label.
-QString labelOf(pugi::xml_node cache) {
-    return textInside(childAt(cache, 1));
+// The part files of this name series that are in the folder before the split, by number:
+// files only, not folders or links, which no run writes, and not the source itself (the
+// folder "x part 9" holds "x part 9.gpx").
+std::map<std::int64_t, QString> partsInFolder(const QString& folder, const PartName& names,
+                                              const QString& source) {
+    std::map<std::int64_t, QString> parts;
+    const QStringList files =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& file : files)
+        if (const std::int64_t n = names.numberOf(file); n > 0 && file != source)
+            parts[n] = file;
+    return parts;
 }
 
 } // namespace
 
 GpxSplitter::GpxSplitter(const project& record, const ProcessOptions& options,
-                         const QString& partBase, ProcessLog& log, RunOutput& out)
-    : m_record(record), m_options(options), m_partBase(partBase), m_log(log), m_out(out) {}
+                         const QString& partBase, ProcessLog& log, RunOutput& out,
+                         FileWriter& writer)
+    : m_record(record), m_options(options), m_partBase(partBase), m_log(log), m_out(out),
+      m_writer(writer) {}
 
 std::int64_t GpxSplitter::limitFor(std::int64_t kilobytes) {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 1024;
@@ -40,34 +54,59 @@ GpxSplitter::Outcome GpxSplitter::run() {
                                      "split.")
                           .arg(m_record.name));
 
-    const std::int64_t childTotal = childCount(root);
-    const std::int64_t cacheTotal = childTotal - kHeaderChildren;
+    const GpxLayout layout(root);
+    const std::int64_t cacheTotal = layout.cacheCount();
     m_log.start(QStringLiteral("Splitting file ") + m_record.GPXFile.absolutePath() +
                 QStringLiteral(". ") + QString::number(cacheTotal) +
                 QStringLiteral(" Caches found to process."));
 
     const std::int64_t limit = limitFor(m_options.maxFileSizeKB);
-    const PartName names(m_partBase, PartName::extensionOf(m_record.GPXFile.displayName()));
+    const PartName names(m_partBase);
+    const std::map<std::int64_t, QString> earlierParts =
+        partsInFolder(m_record.path, names, m_record.GPXFile.name());
+    const QString folderName = FolderItem(m_record.path).displayName();
     const CacheSerializer serializer(root);
 
-    pugi::xml_node cache = childAt(root, kHeaderChildren);
+    pugi::xml_node cache = layout.firstCache();
 
     Outcome outcome;
+    outcome.caches = cacheTotal;
+    // The parts put in place and the number of caches each holds; a part whose sync fails
+    // later leaves it again (but stays in `placed`).
+    std::map<QString, std::int64_t> written;
+    std::set<QString> placed;
+    bool told = false; // the user has been shown the message of a failed part
+    // Logs the files found not written and tells the user of the first; true when there were.
+    const auto reportFailures = [&]() {
+        const std::vector<FileWriter::NotWritten> failures = m_writer.takeFailures();
+        for (const FileWriter::NotWritten& failure : failures) {
+            m_log.append(WriteFailureText::logLine(failure, folderName));
+            written.erase(failure.name);
+            ++outcome.failedParts;
+        }
+        if (!failures.empty() && !told) {
+            told = true;
+            m_out.message(WriteFailureText::message(failures.front(), folderName));
+        }
+        return !failures.empty();
+    };
     PartText part;
     std::string cacheText;
     std::int64_t cacheLength = 0;
     bool haveText = false;   // cacheText holds `cache`, refused by the previous part
     std::int64_t number = 1; // the cache's number, from 1
 
-    while (cache) {
-        const std::int64_t partNumber = outcome.parts + 1;
+    std::int64_t partNumber = 0;
+    bool stopped = false;
+    while (cache && !stopped) {
+        ++partNumber;
         const QString partName = names.of(partNumber);
         part.restart();
         while (cache) {
             m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
             if (!haveText) {
                 serializer.serialize(cache, cacheText);
-                cacheLength = PartText::codePoints(cacheText);
+                cacheLength = std::int64_t(cacheText.size());
             }
             const bool fits = part.length() + cacheLength < limit;
             // A cache that does not fit even into an empty part still gets a part of its
@@ -77,9 +116,9 @@ GpxSplitter::Outcome GpxSplitter::run() {
                 m_out.redraw();
                 break;
             }
-            part.append(cacheText, cacheLength);
+            part.append(cacheText);
             haveText = false;
-            const QString label = labelOf(cache);
+            const QString label = GpxLayout::labelOf(cache);
             m_log.append(QStringLiteral("Cache #") + QString::number(number) +
                          QStringLiteral(" (") + label + QStringLiteral(") written to ") + partName);
             m_out.scrollToEnd(kScrollAfterCache);
@@ -96,16 +135,40 @@ GpxSplitter::Outcome GpxSplitter::run() {
             if (!fits)
                 break;
         }
-        if (!FileWriter::writeWhole(m_record.path + partName, part.close())) {
-            m_out.message(QStringLiteral("The text file could not be created."));
-            ++outcome.failedParts;
+        if (m_writer.write(partName, part.close())) {
+            written[partName] = part.caches();
+            placed.insert(partName);
         }
-        ++outcome.parts;
+        // A part that could not be written stops the split: the parts after it could not
+        // make up for it, since the source is kept anyway.
+        stopped = reportFailures();
+    }
+    // The parts' data and names reach the disk before anything relies on them.
+    m_writer.syncWritten();
+    stopped = reportFailures() || stopped;
+
+    outcome.parts = std::int64_t(written.size());
+    const QString tail = QStringLiteral(" parts generated with maximum file size of ") +
+                         QString::number(m_options.maxFileSizeKB) + QStringLiteral("kB.");
+    if (!stopped) {
+        m_log.append(QStringLiteral("Splitting complete. ") + QString::number(cacheTotal) +
+                     QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail);
+    } else {
+        std::int64_t cachesWritten = 0;
+        for (const auto& entry : written)
+            cachesWritten += entry.second;
+        m_log.append(QStringLiteral("Splitting stopped. ") + QString::number(cachesWritten) +
+                     QStringLiteral(" of ") + QString::number(cacheTotal) +
+                     QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail);
     }
 
-    m_log.append(QStringLiteral("Splitting complete. ") + QString::number(cacheTotal) +
-                 QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) +
-                 QStringLiteral(" parts generated with maximum file size of ") +
-                 QString::number(m_options.maxFileSizeKB) + QStringLiteral("kB."));
+    // Parts of an earlier run beside these: copied together, they would repeat caches.
+    for (const auto& [n, name] : earlierParts) {
+        if (placed.count(name))
+            m_log.append(name + QStringLiteral(" of an earlier run has been replaced."));
+        else
+            m_log.append(name + QStringLiteral(" of an earlier run is still in the folder; it "
+                                               "is not one of the parts of this run."));
+    }
     return outcome;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileWriter.h"
 #include "processing/ProcessLog.h"
 #include "processing/ProcessOptions.h"
 #include "processing/RunOutput.h"
@@ -9,24 +10,28 @@
 #include <cstdint>
 
 // The split phase of a run: divides the caches of the loaded Pocket Query into complete GPX
-// part files, each below the size the user set, in document order, one write per part.
+// part files, each below the size the user set, in document order, one write per part. A
+// part that cannot be written stops the split; when the phase ends, the parts written are
+// on the disk.
 class GpxSplitter {
 public:
     struct Outcome {
-        // Parts formed, including those whose file could not be written.
+        // Parts written (and synced).
         std::int64_t parts = 0;
-        // Parts whose file could not be written.
+        // Parts whose file could not be written or synced.
         std::int64_t failedParts = 0;
+        // Caches in the document.
+        std::int64_t caches = 0;
     };
 
     // `partBase` is the name the parts are named after, as it may stand in a file name.
     GpxSplitter(const project& record, const ProcessOptions& options, const QString& partBase,
-                ProcessLog& log, RunOutput& out);
+                ProcessLog& log, RunOutput& out, FileWriter& writer);
 
     // Writes the parts and logs the phase. Throws Failure when there is no document to split.
     Outcome run();
 
-    // The limit in characters for a size of K kilobytes: 1024 * K - 1024, computed so that
+    // The limit in bytes for a size of K kilobytes: 1024 * K - 1024, computed so that
     // it cannot overflow (a negative K counts as 0).
     static std::int64_t limitFor(std::int64_t kilobytes);
 
@@ -36,4 +41,5 @@ private:
     QString m_partBase;
     ProcessLog& m_log;
     RunOutput& m_out;
+    FileWriter& m_writer;
 };

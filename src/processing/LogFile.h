@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileWriter.h"
 #include "processing/ProcessLog.h"
 #include "processing/RunOutput.h"
 #include "project/project.h"
@@ -15,8 +16,9 @@ public:
     // (the empty one after the last included), in Mac Roman, followed by a carriage return.
     static QByteArray contentOf(const QString& logText);
 
-    // Writes the log as it stands and, when that worked, logs a line naming the file;
-    // otherwise shows the message that the text file could not be created.
+    // Writes the log as it stands and syncs it and the folder; when that worked, logs a line
+    // naming the file, otherwise shows the message that the text file could not be created,
+    // with the file's name and the reason.
     static void save(const project& record, const QString& queryFileName, ProcessLog& log,
-                     RunOutput& out);
+                     RunOutput& out, FileWriter& writer);
 };

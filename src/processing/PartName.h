@@ -4,20 +4,20 @@
 #include <QString>
 #include <cstdint>
 
-// The names of the part files of one split: base + " part " + n + "." + extension.
+// The names of the part files of one split: base + " part " + n + ".gpx".
 class PartName {
 public:
-    PartName(const QString& base, const QString& extension)
-        : m_base(base), m_extension(extension) {}
+    // Every part is a GPX file, whatever dots the source's name holds.
+    static inline const QString kExtension = QStringLiteral("gpx");
 
-    // The extension the parts take from the source's display name: the text between its
-    // first and second '.', empty when the name has no dot ("a.b.gpx" gives "b").
-    static QString extensionOf(const QString& sourceDisplayName);
+    explicit PartName(const QString& base) : m_base(base) {}
 
     // The name of part n (from 1), in plain decimal digits.
     QString of(std::int64_t n) const;
 
+    // n when `fileName` is exactly the name of part n, otherwise 0.
+    std::int64_t numberOf(const QString& fileName) const;
+
 private:
     QString m_base;
-    QString m_extension;
 };

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-// The text of one part file as it is filled: the 43-character header, the caches placed so
-// far and, once closed, "</gpx>". Its length in characters (Unicode code points) is kept up
-// to date as caches are added, so the whole text is never measured again.
+// The text of one part file as it is filled: the 43-byte header, the caches placed so far
+// and, once closed, "</gpx>". Its length is counted in bytes of UTF-8, as the part's file
+// will have them, since the size the user sets is that of the file.
 class PartText {
 public:
     // An XML declaration for UTF-8 directly followed by the bare root start tag.
@@ -16,16 +16,13 @@ public:
 
     PartText() { restart(); }
 
-    // The number of characters of UTF-8 text: every byte that does not continue a sequence.
-    static std::int64_t codePoints(std::string_view utf8);
-
     // Back to the header alone, for the next part.
     void restart();
-    // Adds a cache's text; `characters` is its length in code points.
-    void append(std::string_view cacheText, std::int64_t characters);
+    // Adds a cache's text (UTF-8).
+    void append(std::string_view cacheText);
 
-    // Length in characters of the header and the caches (the footer not counted).
-    std::int64_t length() const { return m_length; }
+    // Length in bytes of the header and the caches (the footer not counted).
+    std::int64_t length() const { return std::int64_t(m_bytes.size()); }
     // The number of caches placed since the last restart.
     std::int64_t caches() const { return m_caches; }
     // Adds the footer and returns the complete part as UTF-8 bytes.
@@ -33,6 +30,5 @@ public:
 
 private:
     QByteArray m_bytes;
-    std::int64_t m_length = 0;
     std::int64_t m_caches = 0;
 };

@@ -28,21 +28,21 @@ bool isAPartName(const QString& name, const QString& base, const QString& extens
 } // namespace
 
 RunFileNames RunFileNames::of(const project& record, const ProcessOptions& options) {
-    const qsizetype caches = record.xcontent ? childCount(record.xcontent) - kHeaderChildren : 0;
+    const qsizetype caches = GpxLayout(record.xcontent).cacheCount();
     const qsizetype lastPart = std::max<qsizetype>(caches, 1);
     const QString source = record.GPXFile.displayName();
-    const QString extension = PartName::extensionOf(source);
+    const QString& extension = PartName::kExtension;
 
     // Room for the longest suffix: " part N.ext" of the last part the split can make, or
     // "Log " and ".txt" (".prc" is shorter still).
-    const QString lastPartSuffix = PartName(QString(), extension).of(lastPart);
+    const QString lastPartSuffix = PartName(QString()).of(lastPart);
     constexpr qsizetype kLogFileExtra = sizeof("Log .txt") - 1;
     const qsizetype room = SafeFileName::roomBefore(
         std::max<qsizetype>(lastPartSuffix.toUtf8().size(), kLogFileExtra));
 
-    // The files the run reads or renames: no part may take their names. Writing a part
-    // there would replace the source or the .prc file, and the deletion or the rename that
-    // follows would then remove or move that part.
+    // The files the run reads or renames: no part may take their names (a folder "x part 2"
+    // holds "x part 2.gpx"). Writing a part there would replace the source or the .prc file, and
+    // the deletion or the rename that follows would then remove or move that part.
     QStringList inputs = {source};
     if (!record.PRCFile.isEmpty())
         inputs << record.PRCFile.displayName();
@@ -63,10 +63,7 @@ RunFileNames RunFileNames::of(const project& record, const ProcessOptions& optio
     names.prcBase = SafeFileName::shortened(query, room);
     // The folder's own name exists in the file system, but with a suffix it may not fit.
     names.partBase = partBaseOf(options.renameGPX ? query : record.name);
-    // Nor may the log file replace a part of the same run.
-    const bool logIsAPart = options.splitGPX && isAPartName(QStringLiteral("Log ") + names.prcBase +
-                                                                QStringLiteral(".txt"),
-                                                            names.partBase, extension, lastPart);
-    names.logBase = logIsAPart ? SafeFileName::shortened(query, room - 1) + u'_' : names.prcBase;
+    // The log file ends in ".txt", the parts in ".gpx": it never takes a part's name.
+    names.logBase = names.prcBase;
     return names;
 }

@@ -29,8 +29,8 @@ bool isUsable(const QString& name) {
 
 // The longest file name (in bytes) that ext4, XFS, Btrfs, tmpfs and the others accept.
 constexpr qsizetype kNameMaxBytes = 255;
-// A file is written under its name plus "." and six random characters and renamed into
-// place afterwards, so that much must fit as well.
+// Room once kept for a temporary name beside the file; still kept, so that names shortened
+// to fit stay what they were in earlier runs.
 constexpr qsizetype kTemporarySuffixBytes = 7;
 
 qsizetype utf8Bytes(char32_t c) {

@@ -20,7 +20,6 @@ public:
     static QString shortened(const QString& name, qsizetype maxBytes);
 
     // The room in UTF-8 bytes for a name that is followed by a suffix of `suffixBytes` bytes,
-    // so that the whole file name fits every common file system even while it is written
-    // under a temporary name a few characters longer.
+    // so that the whole file name fits every common file system with a few bytes to spare.
     static qsizetype roomBefore(qsizetype suffixBytes);
 };

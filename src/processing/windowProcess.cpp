@@ -3,6 +3,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
+#include "platform/ReadableText.h"
 #include "platform/RunInProgress.h"
 #include "processing/ProcessingRun.h"
 
@@ -110,6 +111,8 @@ void windowProcess::buildControls() {
         control->setObjectName(QLatin1String(row.name));
         control->setGeometry(row.left, row.top, row.width, row.height);
     }
+    // The caption, the log and "Done" read on a dark theme as on a light one.
+    ReadableText::keep(this);
 
     // Handlers last, once every attribute is in place. A plain widget has no default-button
     // handling of its own, so Return and Enter are bound to "Done" here.
@@ -149,8 +152,30 @@ void windowProcess::processProject() {
         return;
     }
     m_sincePaint.start();
-    const RunInProgress::Scope running;
-    ProcessingRun::run(*project, optionsFromSettings(wSettings), *this);
+    // From here until the run returns, its two windows stay: a close is refused and a
+    // deletion waits (see event and eventFilter).
+    const QPointer<QWidget> settings = wSettings;
+    if (settings)
+        settings->installEventFilter(this);
+    m_running = true;
+    emit runUnderWayChanged(true);
+    {
+        const RunInProgress::Scope running;
+        ProcessingRun::run(*project, optionsFromSettings(settings), *this);
+    }
+    m_running = false;
+    // A deletion held back cannot be asked for again with deleteLater (Qt drops a second
+    // request for the same object), so it is carried out once the run's handler has returned.
+    if (settings) {
+        settings->removeEventFilter(this);
+        if (m_deleteSettingsAfterRun)
+            QMetaObject::invokeMethod(
+                settings, [gone = settings.data()] { delete gone; }, Qt::QueuedConnection);
+    }
+    emit runUnderWayChanged(false);
+    if (m_deleteAfterRun)
+        QMetaObject::invokeMethod(
+            this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void windowProcess::startLog(const QString& line) {
@@ -230,7 +255,34 @@ void windowProcess::btnDone_Close() {
         wSettings->close();
 }
 
+bool windowProcess::event(QEvent* event) {
+    if (event->type() == QEvent::DeferredDelete && m_running) {
+        m_deleteAfterRun = true;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool windowProcess::eventFilter(QObject* watched, QEvent* event) {
+    if (m_running && watched == wSettings) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::DeferredDelete) {
+            m_deleteSettingsAfterRun = true;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void windowProcess::closeEvent(QCloseEvent* event) {
+    // Like the missing close button: during the run, the window cannot be closed.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
     btnDone_Close();
     QWidget::closeEvent(event);
 }

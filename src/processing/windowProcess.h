@@ -39,6 +39,8 @@ public:
 
     // The log as the run wrote it, with its carriage returns.
     QString logText() const { return m_log; }
+    // True from the start of processProject until it returns.
+    bool runUnderWay() const { return m_running; }
 
     // The options of a run from a settings window's controls, found by their names: a check
     // box counts only when it is both enabled and checked.
@@ -53,7 +55,13 @@ public:
     void message(const QString& text) override;
     void finished() override;
 
+signals:
+    // The run of this window has started or ended.
+    void runUnderWayChanged(bool underWay);
+
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -69,4 +77,10 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_btnDone = nullptr;
     QElapsedTimer m_sincePaint;
+    // The run holds this window and its settings window on the stack: neither may close or
+    // be destroyed before it returns.
+    bool m_running = false;
+    // Deletions asked for during the run, carried out when it is over.
+    bool m_deleteAfterRun = false;
+    bool m_deleteSettingsAfterRun = false;
 };

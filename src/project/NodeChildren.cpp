@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/NodeChildren.h"
 
-namespace {
-
-// Text kept in the element itself: the text that stood before its first child node.
 bool hasStoredText(pugi::xml_node node) {
     return node.type() == pugi::node_element && *node.value() != '\0';
 }
-
-} // namespace
 
 qsizetype childCount(pugi::xml_node node) {
     qsizetype count = hasStoredText(node) ? 1 : 0;

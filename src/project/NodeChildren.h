@@ -9,6 +9,10 @@
 // halves the nodes of a real query); these helpers count that text as the first child again,
 // so positions and counts are those of the document as written.
 
+// Whether the element keeps the text that stood before its first child node in itself; that
+// text is then its child at position 0.
+bool hasStoredText(pugi::xml_node node);
+
 // The number of direct children; comments and processing instructions count.
 qsizetype childCount(pugi::xml_node node);
 

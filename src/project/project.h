@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FolderItem.h"
+#include "project/GpxLayout.h"
 #include "project/NodeChildren.h"
 
 #include <QString>
@@ -27,9 +28,10 @@ public:
     // The loaded GPX document; owns the tree xcontent points into.
     std::unique_ptr<pugi::xml_document> xdoc;
 
-    // "name" and "time": the text inside the root's child 0 or 4; "numberOfCaches": the root's
-    // child count minus the seven header children; any other key: empty. Throws Failure, with
-    // a message naming the file, when the child or its content is missing.
+    // By the document's GpxLayout: "name", the text inside the header's name element (the
+    // folder's name when there is none or it is empty); "time", the text inside its time
+    // element (empty without one); "numberOfCaches", the number of caches. Any other key:
+    // empty. Throws Failure, with a message naming the file, when no document is loaded.
     QString getXMLChild(const QString& key) const;
 
     // Whether the .gpx file was found and its document loaded, so GPX options may be offered.
@@ -37,6 +39,3 @@ public:
 };
 
 using ProjectPtr = std::shared_ptr<project>;
-
-// The children of the root before the first cache.
-inline constexpr int kHeaderChildren = 7;

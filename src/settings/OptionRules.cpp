@@ -39,6 +39,8 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
 
     out.processEnabled = run;
     out.saveLogEnabled = run;
-    out.focusSize = out.sizeEnabled;
+    // A check box toggled by the user keeps the focus: handing it to the field with its text
+    // selected would let the next Space, meant for the box, replace the size.
+    out.focusSize = out.sizeEnabled && (in.projectOpened || !in.sizeWasEnabled);
     return out;
 }

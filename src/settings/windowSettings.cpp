@@ -5,6 +5,8 @@
 #include "platform/FolderItem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
+#include "platform/ReadableText.h"
+#include "platform/RunInProgress.h"
 #include "processing/windowProcess.h"
 #include "project/FolderScan.h"
 #include "settings/ElidedLabel.h"
@@ -101,19 +103,14 @@ constexpr ControlRow kControls[] = {
 };
 static_assert(std::size(kControls) == 32);
 
-const QColor kBlack(0, 0, 0);
-const QColor kRed(255, 0, 0);
-
-// Sets the colour of enabled text only: a disabled control keeps the style's grey, so that
-// it still looks disabled.
-void setTextColor(QWidget* w, const QColor& color) {
-    QPalette p = w->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        p.setColor(group, QPalette::WindowText, color);
-        p.setColor(group, QPalette::Text, color);
-    }
-    w->setPalette(p);
-}
+// The controls that take the keyboard focus, in the order Tab reaches them: top to bottom
+// as the window shows them, left to right on a row.
+constexpr const char* kTabOrder[] = {
+    "boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
+    "boxDeleteSourceGPX", "boxRemoveHTML",    "boxRemoveCacheDescriptions",
+    "boxRenamePRC",       "boxSaveLog",       "boxCreateZIP",
+    "btnCancel",          "btnProcess",
+};
 
 // Creates one control under `parent` with all the attributes of its row.
 QWidget* createControl(const ControlRow& row, QWidget* parent) {
@@ -126,7 +123,6 @@ QWidget* createControl(const ControlRow& row, QWidget* parent) {
         label->setText(text);
         label->setAlignment(horizontal | ((row.flags & Wrap) ? Qt::AlignTop : Qt::AlignVCenter));
         label->setWordWrap(row.flags & Wrap);
-        setTextColor(label, kBlack);
         w = label;
         break;
     }
@@ -135,7 +131,6 @@ QWidget* createControl(const ControlRow& row, QWidget* parent) {
         field->setAlignment(horizontal | Qt::AlignVCenter);
         // A folder dropped on the field must reach the window, not become text.
         field->setAcceptDrops(false);
-        setTextColor(field, kBlack);
         w = field;
         break;
     }
@@ -251,6 +246,17 @@ void windowSettings::Layout() {
 void windowSettings::CreateControls() {
     for (const ControlRow& row : kControls)
         createControl(row, m_content);
+    // Text colours follow the theme: black on a light window, the theme's own on a dark one.
+    ReadableText::keep(this);
+    makeKeyboardReachable();
+}
+
+void windowSettings::makeKeyboardReachable() {
+    for (size_t i = 1; i < std::size(kTabOrder); ++i)
+        setTabOrder(control<QWidget>(kTabOrder[i - 1]), control<QWidget>(kTabOrder[i]));
+    // The caption beside the field says what it holds; a screen reader needs it on the field.
+    control<QLineEdit>("fldMaxFileSIzeKB")
+        ->setAccessibleName(QStringLiteral("Maximum File Size in KB"));
 }
 
 void windowSettings::connectHandlers() {
@@ -258,6 +264,8 @@ void windowSettings::connectHandlers() {
             &windowSettings::btnProcess_Action);
     auto* field = control<QLineEdit>("fldMaxFileSIzeKB");
     field->installEventFilter(this);
+    for (QCheckBox* box : m_content->findChildren<QCheckBox*>())
+        box->installEventFilter(this);
     connect(field, &QLineEdit::textChanged, this, &windowSettings::fldMaxFileSIzeKB_TextChange);
     connect(control<QCheckBox>("boxRenameGPX"), &QCheckBox::clicked, this,
             &windowSettings::boxRenameGPX_Action);
@@ -281,18 +289,18 @@ void windowSettings::initProject() {
                              "txtDate", "txtCacheNumber"}) {
         auto* label = control<QLabel>(name);
         label->clear();
-        setTextColor(label, kBlack);
+        ReadableText::setTone(label, ReadableText::Tone::Plain);
     }
     try {
         scanProject(*project, [this](const ScanFact& fact) { showFact(fact); });
     } catch (const Failure& failure) {
         // The facts shown so far stay; the record holds no usable document, so the rules
         // offer no GPX option and no run.
-        refreshInterface();
+        applyRules(true);
         MessageBox::show(this, failure.message());
         return;
     }
-    refreshInterface();
+    applyRules(true);
 }
 
 void windowSettings::showFact(const ScanFact& fact) {
@@ -319,10 +327,15 @@ void windowSettings::showFact(const ScanFact& fact) {
     }
     auto* label = control<QLabel>(name);
     label->setText(fact.text);
-    setTextColor(label, fact.red ? kRed : kBlack);
+    ReadableText::setTone(label,
+                          fact.red ? ReadableText::Tone::Warning : ReadableText::Tone::Plain);
 }
 
 void windowSettings::refreshInterface() {
+    applyRules(false);
+}
+
+void windowSettings::applyRules(bool projectOpened) {
     auto* split = control<QCheckBox>("boxSplitGPX");
     auto* size = control<QLineEdit>("fldMaxFileSIzeKB");
     auto* renameGpx = control<QCheckBox>("boxRenameGPX");
@@ -342,6 +355,8 @@ void windowSettings::refreshInterface() {
     in.deleteSourceEnabled = deleteSource->isEnabled();
     in.renamePrcEnabled = renamePrc->isEnabled();
     in.sizeText = size->text();
+    in.sizeWasEnabled = size->isEnabled();
+    in.projectOpened = projectOpened;
 
     const OptionRules::States out = OptionRules::evaluate(in);
     split->setEnabled(out.splitEnabled);
@@ -400,11 +415,22 @@ void windowSettings::btnCancel_Action() {
 bool windowSettings::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && watched == control<QLineEdit>("fldMaxFileSIzeKB"))
         fldMaxFileSIzeKB_GotFocus();
+    // Some desktops let Return toggle the focused check box. Here Return is the key of
+    // "Process..." from a check box too, so that it never changes an option unseen.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
-    if (droppedFolder(event->mimeData()).isEmpty()) {
+    // A run holds the program; a project opened in the middle of it would scan and maybe ask
+    // the user while the run writes its files. The drag shows that it is not accepted.
+    if (RunInProgress::active() || droppedFolder(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -412,7 +438,7 @@ void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
-    if (droppedFolder(event->mimeData()).isEmpty()) {
+    if (RunInProgress::active() || droppedFolder(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -422,7 +448,7 @@ void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
 void windowSettings::dropEvent(QDropEvent* event) {
     const QString folder = droppedFolder(event->mimeData());
     ProjectOpener* opener = ProjectOpener::instance();
-    if (folder.isEmpty() || !opener) {
+    if (RunInProgress::active() || folder.isEmpty() || !opener) {
         event->ignore();
         return;
     }
@@ -434,7 +460,9 @@ void windowSettings::dropEvent(QDropEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this, folder] {
-            if (ProjectOpener* later = ProjectOpener::instance())
+            // A run that started since the drop refuses it as it refuses drops.
+            ProjectOpener* later = ProjectOpener::instance();
+            if (later && !RunInProgress::active())
                 later->startNewProject(FolderItem(folder), false, this);
         },
         Qt::QueuedConnection);

@@ -59,7 +59,12 @@ private:
     void CreateControls();
     void connectHandlers();
     void Open();
+    // Sets the order in which Tab reaches the controls, and names the size field for screen
+    // readers.
+    void makeKeyboardReachable();
     void showFact(const ScanFact& fact);
+    // The option rules; `projectOpened` when a project has just been opened in the window.
+    void applyRules(bool projectOpened);
 
     template <class T> T* control(const char* name) const;
 

@@ -58,7 +58,10 @@ private slots:
         QCOMPARE(first->windowTitle(), QStringLiteral("Untitled Project"));
         QVERIFY(!first->project);
         QVERIFY(item("menuItemCloseWindow")->isEnabled());
-        QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+        // Where no menu bar stays on screen without windows, closing the last one ends the
+        // program.
+        QCOMPARE(QGuiApplication::quitOnLastWindowClosed(),
+                 QSysInfo::productType() != QStringLiteral("macos"));
 
         // The menus sit above the content, which keeps its size.
         auto* bar = child<QMenuBar>(first, "menuBar");
@@ -85,7 +88,8 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
                               << "&File"
-                              << QStringList{"menuItemNewWindow|New Window|Ctrl+N",
+                              << QStringList{"menuItemOpenFolder|Open Folder\u2026|Ctrl+O",
+                                             "menuItemNewWindow|New Window|Ctrl+N",
                                              "menuItemCloseWindow|Close Window|Ctrl+W",
                                              "menuItemAbout|About...|", "FileQuit|Quit|Ctrl+Q"};
         QTest::newRow("Edit") << "EditMenu"

@@ -176,13 +176,14 @@ private slots:
 
         windowProcess* run = processWindow();
         QVERIFY(run);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("The text file could not be created.")});
+        QCOMPARE(m_messages, QStringList{QStringLiteral("The text file could not be created. My "
+                                                        "Query part 2.gpx: Is a directory.")});
         QVERIFY(child<QPushButton>(run, "btnDone")->isEnabled());
-        // Nothing is lost: the source stays because a part is missing; the parts after it exist.
+        // Nothing is lost: the source stays because a part is missing; the split stopped there.
         const QStringList files = filesIn(folder);
         QVERIFY(files.contains(QStringLiteral("12345.gpx")));
         QVERIFY(files.contains(QStringLiteral("My Query part 1.gpx")));
-        QVERIFY(files.contains(QStringLiteral("My Query part 3.gpx")));
+        QVERIFY(!files.contains(QStringLiteral("My Query part 3.gpx")));
         QVERIFY(files.contains(QStringLiteral("Log My Query.txt")));
         QVERIFY(!run->logText().contains(QStringLiteral("has been deleted.")));
     }

@@ -4,6 +4,10 @@
 // processing window part-way through the run and after it. It goes through the same calls as
 // a folder drop, the About command and a click on "Process...".
 //
+// Given a name suffix as well ("-dark" when run under a dark desktop theme), it takes only the
+// settings window with the project and the processing window after the run, each named with
+// the suffix.
+//
 // On an X server with ImageMagick's `import` at hand, each picture is taken from the screen
 // with the window manager's frame, so the title bar is the real one; elsewhere the window
 // draws itself into the picture.
@@ -66,11 +70,16 @@ windowProcess* processWindow() {
 
 int main(int argc, char** argv) {
     App app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [NAME-SUFFIX]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const bool all = suffix.isEmpty();
+    const auto picture = [&](const char* name) {
+        return out.filePath(QLatin1String(name) + suffix + QStringLiteral(".png"));
+    };
     app.openDefaultWindow();
 
     // Large enough that the run takes a while, and splits into several parts.
@@ -85,13 +94,15 @@ int main(int argc, char** argv) {
     windowSettings* settings = windowSettings::defaultInstance();
     app.startNewProject(FolderItem(folder), false, settings);
     settle(700);
-    bool ok = save(settings, out.filePath(QStringLiteral("settings-project.png")));
+    bool ok = save(settings, picture("settings-project"));
 
-    app._menuItemAbout_Action();
-    settle(700);
-    ok = save(windowAbout::defaultInstance(), out.filePath(QStringLiteral("about.png"))) && ok;
-    windowAbout::defaultInstance()->close();
-    settle(300);
+    if (all) {
+        app._menuItemAbout_Action();
+        settle(700);
+        ok = save(windowAbout::defaultInstance(), picture("about")) && ok;
+        windowAbout::defaultInstance()->close();
+        settle(300);
+    }
 
     // The run holds the event loop but lets timers through whenever it paints: this one takes
     // the picture once the progress bar is well on its way.
@@ -101,17 +112,17 @@ int main(int argc, char** argv) {
     QObject::connect(&during, &QTimer::timeout, [&] {
         windowProcess* run = processWindow();
         auto* bar = run ? run->findChild<QProgressBar*>(QStringLiteral("progressBar")) : nullptr;
-        if (grabbedRunning || !bar || bar->value() < 40)
+        if (!all || grabbedRunning || !bar || bar->value() < 40)
             return;
         grabbedRunning = true;
         // The window manager frames a new window a moment after it is mapped.
         settle(500);
-        ok = save(run, out.filePath(QStringLiteral("processing-running.png"))) && ok;
+        ok = save(run, picture("processing-running")) && ok;
     });
     during.start();
     settings->findChild<QPushButton*>(QStringLiteral("btnProcess"))->click();
     during.stop();
-    if (!grabbedRunning) {
+    if (all && !grabbedRunning) {
         std::fprintf(stderr, "the run ended before a picture of it could be taken\n");
         ok = false;
     }
@@ -122,6 +133,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     settle(500);
-    ok = save(run, out.filePath(QStringLiteral("processing-done.png"))) && ok;
+    ok = save(run, picture("processing-done")) && ok;
     return ok ? 0 : 1;
 }

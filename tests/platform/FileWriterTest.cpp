@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +12,25 @@ QByteArray contentOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
+
+QStringList filesIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                               QDir::Hidden | QDir::System);
+    files.sort();
+    return files;
+}
+
+// The system's calls, except that files without a name are refused, as on FAT.
+class NoAnonymousFiles : public FileCalls {
+public:
+    int createAnonymous(int) override { return -EOPNOTSUPP; }
+};
+
+// The system's calls in a sandbox without /proc: a file without a name cannot get one.
+class NoProcToLinkThrough : public FileCalls {
+public:
+    int link(int, int, const QString&) override { return ENOENT; }
+};
 } // namespace
 
 TEST(FileWriter, WritesAndReplacesWholeFiles) {
@@ -49,4 +69,78 @@ TEST(FileWriter, ADirectoryInTheWayOrAMissingFolderFails) {
     EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("taken.gpx"))).isDir());
     EXPECT_FALSE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("no/such/folder.txt")), "x"));
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(FileWriter, WithoutFilesWithoutANameTemporaryFilesAreNamedAndGone) {
+    QTemporaryDir tmp;
+    NoAnonymousFiles calls;
+    FileWriter writer(tmp.path(), calls);
+    ASSERT_TRUE(FileWriter::writeWhole(tmp.filePath("old.gpx"), "old"));
+    EXPECT_TRUE(writer.write("new.gpx", "new"));
+    EXPECT_TRUE(writer.write("old.gpx", "replaced"));
+    FileWriter::failNthWrite(1);
+    EXPECT_FALSE(writer.write("failed.gpx", "never"));
+    FileWriter::failNthWrite(0);
+    EXPECT_TRUE(writer.syncWritten());
+    const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].name, QStringLiteral("failed.gpx"));
+    EXPECT_EQ(failures[0].reason, QStringLiteral("No space left on device"));
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"new.gpx", "old.gpx"}));
+    EXPECT_EQ(contentOf(tmp.filePath("old.gpx")), QByteArray("replaced"));
+}
+
+TEST(FileWriter, SaysWhyAFileCouldNotBeWrittenAndTouchesNothingInTheWay) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("taken.gpx"));
+    ASSERT_TRUE(QFile::link(tmp.filePath("elsewhere.txt"), tmp.filePath("link.gpx")));
+    const struct {
+        QString folder, name, reason;
+    } cases[] = {
+        {tmp.path(), "taken.gpx", "Is a directory"},
+        {tmp.path(), "link.gpx", "Is a symbolic link"},
+        {tmp.filePath("missing"), "a.gpx", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FileWriter writer(c.folder);
+        EXPECT_FALSE(writer.write(c.name, "x"));
+        const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].name, c.name);
+        EXPECT_EQ(failures[0].reason, c.reason);
+        EXPECT_TRUE(writer.takeFailures().empty());
+    }
+    // The link still dangles: nothing was written through it.
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"link.gpx", "taken.gpx"}));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("elsewhere.txt")));
+}
+
+TEST(FileWriter, KnowsItsTemporaryNames) {
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {".morvane-0a1b2c3d4e.tmp", true},   {".morvane-zzzzzzzzzz.tmp", true},
+        {".morvane-0A1B2C3D4E.tmp", false},  {".morvane-0a1b2c3d4.tmp", false},
+        {".morvane-0a1b2c3d4ef.tmp", false}, {".morvane-0a1b2c3d4e.tmp~", false},
+        {"x.morvane-0a1b2c3d4e.tmp", false}, {".morvane-0a1b2-3d4e.tmp", false},
+        {".morvane-notes.tmp", false},       {"Q part 1.gpx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileWriter::isTemporaryName(QString::fromUtf8(c.name)), c.ours);
+    }
+}
+
+TEST(FileWriter, WithoutProcFilesAreWrittenUnderNamedTemporaryFiles) {
+    QTemporaryDir tmp;
+    NoProcToLinkThrough calls;
+    FileWriter writer(tmp.path(), calls);
+    EXPECT_TRUE(writer.write("a.gpx", "a"));
+    EXPECT_TRUE(writer.write("b.gpx", "b"));
+    EXPECT_TRUE(writer.syncWritten());
+    EXPECT_TRUE(writer.takeFailures().empty());
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"a.gpx", "b.gpx"}));
+    EXPECT_EQ(contentOf(tmp.filePath("a.gpx")), QByteArray("a"));
 }

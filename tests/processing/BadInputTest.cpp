@@ -41,11 +41,6 @@ TEST(BadGpx, ScanRefusesItAndARunForcedOnItTouchesNothing) {
         {"unterminated element", "<gpx>" + kHeaderElements + "<wpt><name>C1</name>",
          "not a well-formed"},
         {"comments and no root", "<?xml version=\"1.0\"?><!-- a --><!-- b -->", "no root element"},
-        {"a root with only comments", "<gpx><!-- a --><!-- b --></gpx>",
-         "the Pocket Query name is empty"},
-        {"a header of comments", "<gpx>" + QByteArray("<!-- h -->").repeated(7) + "<wpt/></gpx>",
-         "the Pocket Query name is empty"},
-        {"an empty root", "<gpx/>", "its header ends before the Pocket Query name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,9 +208,9 @@ TEST(BadName, APartNeverReplacesTheSource) {
 }
 
 TEST(BadName, NoPartTakesTheNameOfAFileTheRunReads) {
-    // The parts' extension comes from the source's name, so a part can be named like the
-    // .prc file; a folder name shortened to fit can make a part named like the source. Either
-    // would be replaced and then deleted or moved away; such parts get a "_" after the base.
+    // A folder named like a part gives a source named like that part; a folder name
+    // shortened to fit can do the same. The source would be replaced and then deleted; such
+    // parts get a "_" after the base.
     const QString longBase(237, u'a');
     const struct {
         const char* what;
@@ -223,7 +218,7 @@ TEST(BadName, NoPartTakesTheNameOfAFileTheRunReads) {
         bool renameGPX;
         QString partBase, extension;
     } cases[] = {
-        {"a part named like the .prc file", "A.prc.x part 1", "A.prc.x", true, "A.prc.x_", "prc"},
+        {"a dotted query name", "A.prc.x part 1", "A.prc.x", true, "A.prc.x_", "gpx"},
         {"a shortened folder name", longBase + " part 1", "Q", false, QString(236, u'a') + u'_',
          "gpx"},
     };
@@ -269,9 +264,8 @@ TEST(BadName, LineBreaksInNamesStayInsideTheirLogLine) {
 }
 
 TEST(BadName, TheLogFileNeverReplacesAPart) {
-    // The folder "Log a.txt" gives parts "Log a.txt part N.txt"; for the query "a.txt part 1"
-    // the log file would be named like the first part and replace it after the source's
-    // deletion.
+    // The folder "Log a.txt" gives parts "Log a.txt part N.gpx"; for the query "a.txt part 1"
+    // the log file is "Log a.txt part 1.txt": parts end in ".gpx", so the two never meet.
     const std::vector<QByteArray> caches = threeCaches();
     const ProjectFolder folder("Log a.txt", HandMadeGpx::document("a.txt part 1", caches));
     ProcessOptions options = allOptions(2);
@@ -281,13 +275,13 @@ TEST(BadName, TheLogFileNeverReplacesAPart) {
     EXPECT_EQ(out.lines().mid(5),
               (QStringList{"The GPX Source File Log a.txt.gpx has been deleted.",
                            "Log a.txt.prc has been renamed to a.txt part 1.prc.",
-                           "Log File Log a.txt part 1_.txt has been created."}));
+                           "Log File Log a.txt part 1.txt has been created."}));
     for (int n = 1; n <= 3; ++n)
-        EXPECT_EQ(readFile(folder.file(QStringLiteral("Log a.txt part %1.txt").arg(n))),
+        EXPECT_EQ(readFile(folder.file(QStringLiteral("Log a.txt part %1.gpx").arg(n))),
                   kHeader + caches[n - 1] + kFooter);
     EXPECT_EQ(folder.files(),
-              (QStringList{"Log a.txt part 1.txt", "Log a.txt part 1_.txt", "Log a.txt part 2.txt",
-                           "Log a.txt part 3.txt", "a.txt part 1.prc"}));
+              (QStringList{"Log a.txt part 1.gpx", "Log a.txt part 1.txt", "Log a.txt part 2.gpx",
+                           "Log a.txt part 3.gpx", "a.txt part 1.prc"}));
 }
 
 TEST(SafeFileName, ShortenedCutsBetweenWholeCharacters) {

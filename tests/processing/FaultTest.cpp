@@ -146,19 +146,30 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
     // Three caches, one per part (K = 2), all options on: the writes are part 1, part 2,
     // part 3 and the log file, in this order.
     const std::vector<QByteArray> caches = cachesOf(3, 600);
-    const QStringList allWritten = {"The GPX Source File 12345.gpx has been deleted.",
-                                    "12345.prc has been renamed to Q.prc.",
-                                    "Log File Log Q.txt has been created."};
+    const QStringList cacheLines = {"Cache #1 (C1) written to Q part 1.gpx",
+                                    "Cache #2 (C2) written to Q part 2.gpx",
+                                    "Cache #3 (C3) written to Q part 3.gpx"};
+    const QStringList allWritten = {
+        "Splitting complete. 3 Caches processed. 3 parts generated with maximum file size of 2kB.",
+        "The GPX Source File 12345.gpx has been deleted.", "12345.prc has been renamed to Q.prc.",
+        "Log File Log Q.txt has been created."};
     const QString kept = "The GPX Source File 12345.gpx has been kept because a part file "
                          "could not be written.";
+    const auto stopped = [](int cachesWritten) {
+        return QStringLiteral("Splitting stopped. %1 of 3 Caches processed. %1 parts generated "
+                              "with maximum file size of 2kB.")
+            .arg(cachesWritten);
+    };
+    const QString prcGone =
+        "12345.prc could not be renamed to Q.prc: it is no longer in the folder.";
     const QStringList parts = {"Q part 1.gpx", "Q part 2.gpx", "Q part 3.gpx"};
     const struct {
         const char* what;
         // Run in the project folder after the scan; the parent folder is `..`.
         std::function<void(QDir)> fault;
         int failNthWrite;
-        int messages;
-        QStringList linesAfterSummary;
+        QStringList messages;
+        QStringList lines;     // after the first
         QStringList files;     // everything in the folder afterwards, sorted
         QStringList mayChange; // files the run was meant to replace, delete or rename
     } cases[] = {
@@ -168,10 +179,11 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
              writeFile(d.filePath("Q part 2.gpx/notes.txt"), "mine");
          },
          0,
-         1,
-         {kept, allWritten[1], allWritten[2]},
+         {kNoFileMessage + " Q part 2.gpx: Is a directory."},
+         {cacheLines[0], cacheLines[1], "Q part 2.gpx could not be written: Is a directory.",
+          stopped(1), kept, allWritten[2], allWritten[3]},
          {"12345.gpx", "Log Q.txt", "Q part 1.gpx", "Q part 2.gpx", "Q part 2.gpx/notes.txt",
-          "Q part 3.gpx", "Q.prc"},
+          "Q.prc"},
          {"12345.prc"}},
         {"the log file's name is taken by a folder",
          [](QDir d) {
@@ -179,8 +191,8 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
              writeFile(d.filePath("Log Q.txt/notes.txt"), "mine");
          },
          0,
-         1,
-         {allWritten[0], allWritten[1]},
+         {kNoFileMessage + " Log Q.txt: Is a directory."},
+         cacheLines + allWritten.mid(0, 3),
          {"Log Q.txt", "Log Q.txt/notes.txt", parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx", "12345.prc"}},
         {"a part's name is a link leading out of the folder",
@@ -189,38 +201,43 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
              QFile::link("../outside.txt", d.filePath("Q part 1.gpx"));
          },
          0,
-         1,
-         {kept, allWritten[1], allWritten[2]},
-         {"12345.gpx", "Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
+         {kNoFileMessage + " Q part 1.gpx: Is a symbolic link."},
+         {cacheLines[0], "Q part 1.gpx could not be written: Is a symbolic link.", stopped(0), kept,
+          allWritten[2], allWritten[3]},
+         {"12345.gpx", "Log Q.txt", parts[0], "Q.prc"},
          {"12345.prc"}},
         {"the log file's name is a dangling link leading out of the folder",
          [](QDir d) { QFile::link("../new.txt", d.filePath("Log Q.txt")); },
          0,
-         1,
-         {allWritten[0], allWritten[1]},
+         {kNoFileMessage + " Log Q.txt: Is a symbolic link."},
+         cacheLines + allWritten.mid(0, 3),
          {"Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx", "12345.prc"}},
         {"the .prc file was removed after the scan",
          [](QDir d) { d.remove("12345.prc"); },
          0,
-         0,
-         {allWritten[0], "12345.prc could not be renamed to Q.prc: it is no longer in the folder.",
-          allWritten[2]},
+         {},
+         cacheLines + QStringList{allWritten[0], allWritten[1], prcGone, allWritten[3]},
          {"Log Q.txt", parts[0], parts[1], parts[2]},
          {"12345.gpx"}},
         {"the source GPX was removed after the scan",
          [](QDir d) { d.remove("12345.gpx"); },
          0,
-         0,
-         {"The GPX Source File 12345.gpx could not be deleted.", allWritten[1], allWritten[2]},
+         {},
+         cacheLines + QStringList{allWritten[0],
+                                  "The GPX Source File 12345.gpx could not be "
+                                  "deleted.",
+                                  allWritten[2], allWritten[3]},
          {"Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.prc"}},
         {"the target .prc exists",
          [](QDir d) { writeFile(d.filePath("Q.prc"), "other"); },
          0,
-         0,
-         {allWritten[0], "12345.prc has kept its name because Q.prc already exists in the folder.",
-          allWritten[2]},
+         {},
+         cacheLines + QStringList{allWritten[0], allWritten[1],
+                                  "12345.prc has kept its name because Q.prc already exists in "
+                                  "the folder.",
+                                  allWritten[3]},
          {"12345.prc", "Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx"}},
         {"parts and log of an earlier run are replaced",
@@ -229,29 +246,76 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
              writeFile(d.filePath("Log Q.txt"), "old log");
          },
          0,
-         0,
-         allWritten,
+         {},
+         cacheLines +
+             QStringList{allWritten[0], "Q part 1.gpx of an earlier run has been replaced."} +
+             allWritten.mid(1),
          {"Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx", "12345.prc", "Q part 1.gpx", "Log Q.txt"}},
+        {"an earlier run left more parts than this one writes",
+         [](QDir d) {
+             writeFile(d.filePath("Q part 4.gpx"), "old part 4");
+             writeFile(d.filePath("Q part 10.gpx"), "old part 10");
+             // Not of the series: another name, a leading zero, another extension, a folder.
+             writeFile(d.filePath("Q part 05.gpx"), "mine");
+             writeFile(d.filePath("Q part 6.txt"), "mine");
+             writeFile(d.filePath("R part 7.gpx"), "mine");
+             d.mkdir("Q part 8.gpx");
+         },
+         0,
+         {},
+         cacheLines +
+             QStringList{allWritten[0],
+                         "Q part 4.gpx of an earlier run is still in the folder; it is not one "
+                         "of the parts of this run.",
+                         "Q part 10.gpx of an earlier run is still in the folder; it is not one "
+                         "of the parts of this run."} +
+             allWritten.mid(1),
+         {"Log Q.txt", "Q part 05.gpx", parts[0], "Q part 10.gpx", parts[1], parts[2],
+          "Q part 4.gpx", "Q part 6.txt", "Q part 8.gpx", "Q.prc", "R part 7.gpx"},
+         {"12345.gpx", "12345.prc"}},
+        {"temporary files an interrupted run left are removed, the user's are not",
+         [](QDir d) {
+             writeFile(d.filePath(".morvane-0a1b2c3d4e.tmp"), "left by a power cut");
+             writeFile(d.filePath(".morvane-zzzzzzzzzz.tmp"), "left by a power cut");
+             // Like ours, but not ours.
+             writeFile(d.filePath(".morvane-notes.tmp"), "mine");
+             writeFile(d.filePath(".morvane-0A1B2C3D4E.tmp"), "mine");
+             writeFile(d.filePath(".morvane-0a1b2c3d4e.tmp~"), "mine");
+             writeFile(d.filePath("x.morvane-0a1b2c3d4e.tmp"), "mine");
+             d.mkdir(".morvane-0123456789.tmp");
+             QFile::link("../outside.txt", d.filePath(".morvane-9876543210.tmp"));
+         },
+         0,
+         {},
+         cacheLines + allWritten,
+         {".morvane-0123456789.tmp", ".morvane-0A1B2C3D4E.tmp", ".morvane-0a1b2c3d4e.tmp~",
+          ".morvane-9876543210.tmp", ".morvane-notes.tmp", "Log Q.txt", parts[0], parts[1],
+          parts[2], "Q.prc", "x.morvane-0a1b2c3d4e.tmp"},
+         {"12345.gpx", "12345.prc", ".morvane-0a1b2c3d4e.tmp", ".morvane-zzzzzzzzzz.tmp"}},
         {"the project folder was removed after the scan",
          [](QDir d) { d.removeRecursively(); },
          0,
-         4,
-         {kept, "12345.prc could not be renamed to Q.prc: it is no longer in the folder."},
+         {kNoFileMessage + " Q part 1.gpx: No such file or directory.",
+          kNoFileMessage + " Log Q.txt: No such file or directory."},
+         {cacheLines[0], "Q part 1.gpx could not be written: No such file or directory.",
+          stopped(0), kept, prcGone},
          {},
          {}},
         {"writing the middle part fails",
          [](QDir) {},
          2,
-         1,
-         {kept, allWritten[1], allWritten[2]},
-         {"12345.gpx", "Log Q.txt", parts[0], parts[2], "Q.prc"},
+         {kNoFileMessage + " Q part 2.gpx: No space left on device."},
+         {cacheLines[0], cacheLines[1],
+          "Q part 2.gpx could not be written: No space left on device.", stopped(1), kept,
+          allWritten[2], allWritten[3]},
+         {"12345.gpx", "Log Q.txt", parts[0], "Q.prc"},
          {"12345.prc"}},
         {"writing the log file fails",
          [](QDir) {},
          4,
-         1,
-         {allWritten[0], allWritten[1]},
+         {kNoFileMessage + " Log Q.txt: No space left on device."},
+         cacheLines + allWritten.mid(0, 3),
          {parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx", "12345.prc"}},
     };
@@ -271,8 +335,8 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
         ProcessingRun::run(*record, allOptions(2), out);
         FileWriter::failNthWrite(0);
 
-        EXPECT_EQ(out.messages, QStringList(c.messages, kNoFileMessage));
-        EXPECT_EQ(out.lines().mid(5), c.linesAfterSummary);
+        EXPECT_EQ(out.messages, c.messages);
+        EXPECT_EQ(out.lines().mid(1), c.lines);
         EXPECT_TRUE(out.events.endsWith(QStringLiteral("CF")));
         EXPECT_EQ(out.events.count(u'F'), 1);
         const FolderSnapshot after = snapshotOf(folder);
@@ -299,23 +363,26 @@ TEST(Fault, AReadOnlyFolderLosesNothingAndSaysSo) {
     RunRecorder out;
     ProcessingRun::run(*record, allOptions(2), out);
 
-    // Three parts and the log file could not be created: one message each.
-    EXPECT_EQ(out.messages, QStringList(4, kNoFileMessage));
-    const QStringList lines = out.lines();
-    ASSERT_EQ(lines.size(), 7);
-    EXPECT_EQ(lines[4], QStringLiteral("Splitting complete. 3 Caches processed. 3 parts "
-                                       "generated with maximum file size of 2kB."));
-    EXPECT_EQ(lines[5], QStringLiteral("The GPX Source File 12345.gpx has been kept because a "
-                                       "part file could not be written."));
-    EXPECT_EQ(lines[6], QStringLiteral("12345.prc could not be renamed to Q.prc."));
+    // The first part could not be written, which stops the split, nor could the log file:
+    // one message each, with the file and the reason.
+    EXPECT_EQ(out.messages, (QStringList{kNoFileMessage + " Q part 1.gpx: Read-only file system.",
+                                         kNoFileMessage + " Log Q.txt: Read-only file system."}));
+    EXPECT_EQ(out.lines().mid(1),
+              (QStringList{"Cache #1 (C1) written to Q part 1.gpx",
+                           "Q part 1.gpx could not be written: Read-only file system.",
+                           "Splitting stopped. 0 of 3 Caches processed. 0 parts generated with "
+                           "maximum file size of 2kB.",
+                           "The GPX Source File 12345.gpx has been kept because a part file "
+                           "could not be written.",
+                           "12345.prc could not be renamed to Q.prc."}));
     EXPECT_TRUE(out.events.endsWith(QStringLiteral("CF")));
     EXPECT_EQ(snapshotOf(mount.path()), before);
 }
 
 TEST(Fault, AFullFileSystemKeepsTheSourceAndLeavesNoPartialFile) {
-    // Four caches of about 30 kB, one per part. A filler file beside the project takes all
-    // the space but `freePages`: room for `partsThatFit` parts, and perhaps the log file; the
-    // next part runs out of space while it is written.
+    // Four caches of about 30 kB, one per part (K = 32). A filler file beside the project
+    // takes all the space but `freePages`: room for `partsThatFit` parts, and perhaps the log
+    // file; the next part runs out of space while it is written and stops the split.
     const std::vector<QByteArray> caches = cachesOf(4, 20000);
     const qint64 partPages = pagesFor(kHeader.size() + caches[0].size() + kFooter.size());
     const struct {
@@ -340,16 +407,24 @@ TEST(Fault, AFullFileSystemKeepsTheSourceAndLeavesNoPartialFile) {
         const ProjectPtr record = scanned(folder);
 
         RunRecorder out;
-        ProcessingRun::run(*record, allOptions(24), out);
+        ProcessingRun::run(*record, allOptions(32), out);
 
-        const int failedParts = 4 - c.partsThatFit;
-        EXPECT_EQ(out.messages, QStringList(failedParts + (c.logWritten ? 0 : 1), kNoFileMessage));
-        QStringList expectedLines = {
-            "Splitting complete. 4 Caches processed. 4 parts generated with maximum file size "
-            "of 24kB.",
-            "The GPX Source File 12345.gpx has been kept because a part file could not be "
-            "written.",
-            "12345.prc has been renamed to Q.prc."};
+        const QString failed = QStringLiteral("Q part %1.gpx").arg(c.partsThatFit + 1);
+        QStringList messages = {kNoFileMessage + u' ' + failed + ": No space left on device."};
+        if (!c.logWritten)
+            messages << kNoFileMessage + " Log Q.txt: No space left on device.";
+        EXPECT_EQ(out.messages, messages);
+        QStringList expectedLines;
+        for (int k = 1; k <= c.partsThatFit + 1; ++k)
+            expectedLines << QStringLiteral("Cache #%1 (C%1) written to Q part %1.gpx").arg(k);
+        expectedLines
+            << failed + " could not be written: No space left on device."
+            << QStringLiteral("Splitting stopped. %1 of 4 Caches processed. %1 parts generated "
+                              "with maximum file size of 32kB.")
+                   .arg(c.partsThatFit)
+            << "The GPX Source File 12345.gpx has been kept because a part file could not be "
+               "written."
+            << "12345.prc has been renamed to Q.prc.";
         QStringList files = {"12345", "12345/12345.gpx", "12345/Q.prc", "filler"};
         for (int n = 1; n <= c.partsThatFit; ++n)
             files << QStringLiteral("12345/Q part %1.gpx").arg(n);
@@ -358,7 +433,7 @@ TEST(Fault, AFullFileSystemKeepsTheSourceAndLeavesNoPartialFile) {
             files << "12345/Log Q.txt";
         }
         files.sort();
-        EXPECT_EQ(out.lines().mid(5), expectedLines) << out.log.toStdString();
+        EXPECT_EQ(out.lines().mid(1), expectedLines) << out.log.toStdString();
         EXPECT_TRUE(out.events.endsWith(QStringLiteral("CF")));
 
         // Only whole parts, no temporary file, nothing new beside the project folder.

@@ -26,6 +26,17 @@ QByteArray HandMadeGpx::cache(const QString& label, int chars) {
     return skeleton.arg(label, padding).toUtf8();
 }
 
+QByteArray HandMadeGpx::cacheOfBytes(const QString& label, int bytes, const QString& filler) {
+    const QString skeleton =
+        QStringLiteral("<wpt><time>t</time><name>%1</name><desc>%2</desc></wpt>");
+    const qsizetype room = bytes - skeleton.arg(label, QString()).toUtf8().size();
+    const qsizetype width = filler.toUtf8().size();
+    if (room < 0 || width < 1)
+        throw std::invalid_argument("cache too short for its label");
+    const QString padding = filler.repeated(room / width) + QString(room % width, u'd');
+    return skeleton.arg(label, padding).toUtf8();
+}
+
 qsizetype HandMadeGpx::characters(const QByteArray& utf8) {
     return QString::fromUtf8(utf8).toUcs4().size();
 }

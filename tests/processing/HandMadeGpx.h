@@ -17,6 +17,10 @@ public:
     // differ.
     static QByteArray cache(const QString& label, int chars);
 
+    // A waypoint whose text is exactly `bytes` bytes of UTF-8, its description filled with
+    // `filler` (a character of one to four bytes) as far as it goes, then with 'd'.
+    static QByteArray cacheOfBytes(const QString& label, int bytes, const QString& filler);
+
     // The number of characters (Unicode code points) of UTF-8 text.
     static qsizetype characters(const QByteArray& utf8);
 };

@@ -27,10 +27,6 @@ std::string rawText(pugi::xml_node node) {
     return sink.text;
 }
 
-qsizetype characters(const QByteArray& utf8) {
-    return QString::fromUtf8(utf8).toUcs4().size();
-}
-
 QStringList partFiles(const ProjectFolder& folder) {
     QStringList parts;
     for (int n = 1; folder.has(QStringLiteral("12345 part %1.gpx").arg(n)); ++n)
@@ -113,7 +109,8 @@ TEST(Parts, HoldEveryCacheOnceInOrderAndStayBelowTheSize) {
             const QByteArray bytes = readFile(partPath);
             EXPECT_TRUE(bytes.startsWith(kHeader));
             EXPECT_TRUE(bytes.endsWith(kFooter));
-            const qsizetype length = characters(bytes);
+            // The size is that of the file, in bytes.
+            const qsizetype length = bytes.size();
             EXPECT_LT(length, s.kilobytes * 1024);
 
             pugi::xml_document part;
@@ -130,7 +127,7 @@ TEST(Parts, HoldEveryCacheOnceInOrderAndStayBelowTheSize) {
                 const qsizetype firstEnd =
                     second ? second.offset_debug() - 1 : bytes.size() - kFooter.size();
                 const QByteArray firstCache = bytes.mid(kHeader.size(), firstEnd - kHeader.size());
-                EXPECT_GE(previousLength - kFooter.size() + characters(firstCache), limit);
+                EXPECT_GE(previousLength - kFooter.size() + firstCache.size(), limit);
             }
             previousLength = length;
 

@@ -47,9 +47,9 @@ ProjectPtr ProjectFolder::scan() const {
     return record;
 }
 
-RunRecorder ProjectFolder::run(const ProcessOptions& options) const {
+RunRecorder ProjectFolder::run(const ProcessOptions& options, FileCalls& calls) const {
     const ProjectPtr record = scan();
     RunRecorder out;
-    ProcessingRun::run(*record, options, out);
+    ProcessingRun::run(*record, options, out, calls);
     return out;
 }

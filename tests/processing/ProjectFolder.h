@@ -3,6 +3,7 @@
 
 #include "PocketQueryFixture.h"
 #include "RunRecorder.h"
+#include "platform/FileCalls.h"
 #include "processing/ProcessOptions.h"
 #include "project/project.h"
 
@@ -26,8 +27,9 @@ public:
 
     // Scans the folder; a scan failure fails the calling test through an exception.
     ProjectPtr scan() const;
-    // Scans and runs with the options; the recorder holds what the run reported.
-    RunRecorder run(const ProcessOptions& options) const;
+    // Scans and runs with the options, writing through `calls`; the recorder holds what the
+    // run reported.
+    RunRecorder run(const ProcessOptions& options, FileCalls& calls = FileCalls::system()) const;
 
 private:
     QTemporaryDir m_tmp;

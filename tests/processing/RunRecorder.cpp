@@ -31,4 +31,5 @@ void RunRecorder::progress(int percent) {
 void RunRecorder::message(const QString& text) {
     events += u'M';
     messages << text;
+    linesAtMessage.push_back(lines().size());
 }

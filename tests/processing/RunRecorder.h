@@ -18,6 +18,8 @@ public:
     std::vector<int> progressValues;
     std::vector<int> scrollLines;
     QStringList messages;
+    // The number of log lines when each message was shown.
+    std::vector<qsizetype> linesAtMessage;
 
     // The log's lines without their carriage returns.
     QStringList lines() const;

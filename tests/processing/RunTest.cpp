@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HandMadeGpx.h"
 #include "ProjectFolder.h"
+#include "RunFixtures.h"
 #include "platform/FileWriter.h"
 #include "processing/LogFile.h"
 #include "processing/ProcessingRun.h"
@@ -12,8 +13,6 @@
 #include <limits>
 
 namespace {
-
-const QString kNoFileMessage = QStringLiteral("The text file could not be created.");
 
 ProcessOptions allOptions() {
     ProcessOptions o;
@@ -216,6 +215,58 @@ TEST(Run, OptionsDecideThePhases) {
     }
 }
 
+TEST(Run, ASourceWithoutCachesIsKept) {
+    const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", {}));
+    const RunRecorder out = folder.run(allOptions());
+    const QString gpxPath = QDir(folder.path()).absoluteFilePath("12345.gpx");
+    EXPECT_EQ(out.lines(),
+              (QStringList{"Splitting file " + gpxPath + ". 0 Caches found to process.",
+                           "Splitting complete. 0 Caches processed. 0 parts generated with "
+                           "maximum file size of 250kB.",
+                           "The GPX Source File 12345.gpx has been kept because it holds no "
+                           "caches.",
+                           "12345.prc has been renamed to Q.prc.",
+                           "Log File Log Q.txt has been created."}));
+    EXPECT_EQ(out.messages, QStringList());
+    EXPECT_EQ(folder.files(), (QStringList{"12345.gpx", "Log Q.txt", "Q.prc"}));
+}
+
+TEST(Run, ARerunWithALargerSizeNamesThePartsAnEarlierRunLeft) {
+    // Caches of 900 bytes: K = 2 puts each in a part of its own, K = 3 two in a part.
+    std::vector<QByteArray> caches;
+    for (int k = 1; k <= 3; ++k)
+        caches.push_back(HandMadeGpx::cacheOfBytes(QStringLiteral("C%1").arg(k), 900, "é"));
+    const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", caches));
+    ProcessOptions options = allOptions();
+    options.deleteSourceGPX = options.renamePRC = options.saveLog = false;
+    options.maxFileSizeKB = 2;
+    ASSERT_EQ(folder.run(options).messages, QStringList());
+    const QByteArray oldThird = readFile(folder.file("Q part 3.gpx"));
+    ASSERT_EQ(oldThird, kHeader + caches[2] + kFooter);
+
+    options.maxFileSizeKB = 3;
+    options.deleteSourceGPX = true;
+    const RunRecorder out = folder.run(options);
+    EXPECT_EQ(out.messages, QStringList());
+    EXPECT_EQ(out.lines().mid(1),
+              (QStringList{"Cache #1 (C1) written to Q part 1.gpx",
+                           "Cache #2 (C2) written to Q part 1.gpx",
+                           "Cache #3 (C3) written to Q part 2.gpx",
+                           "Splitting complete. 3 Caches processed. 2 parts generated with "
+                           "maximum file size of 3kB.",
+                           "Q part 1.gpx of an earlier run has been replaced.",
+                           "Q part 2.gpx of an earlier run has been replaced.",
+                           "Q part 3.gpx of an earlier run is still in the folder; it is not one "
+                           "of the parts of this run.",
+                           "The GPX Source File 12345.gpx has been deleted."}));
+    EXPECT_EQ(folder.files(),
+              (QStringList{"12345.prc", "Q part 1.gpx", "Q part 2.gpx", "Q part 3.gpx"}));
+    EXPECT_EQ(readFile(folder.file("Q part 1.gpx")), kHeader + caches[0] + caches[1] + kFooter);
+    EXPECT_EQ(readFile(folder.file("Q part 2.gpx")), kHeader + caches[2] + kFooter);
+    // Nothing this run did not write is touched.
+    EXPECT_EQ(readFile(folder.file("Q part 3.gpx")), oldThird);
+}
+
 TEST(Run, ALogFileThatCannotBeWrittenIsReported) {
     const ProjectFolder folder{PocketQuerySpec{}};
     ASSERT_TRUE(QDir(folder.path()).mkdir("Log My Query.txt"));
@@ -223,7 +274,8 @@ TEST(Run, ALogFileThatCannotBeWrittenIsReported) {
     options.renamePRC = true;
     options.saveLog = true;
     const RunRecorder out = folder.run(options);
-    EXPECT_EQ(out.messages, QStringList{kNoFileMessage});
+    EXPECT_EQ(out.messages, QStringList{"The text file could not be created. Log My Query.txt: Is "
+                                        "a directory."});
     EXPECT_EQ(out.lines(), QStringList{"12345.prc has been renamed to My Query.prc."});
     EXPECT_TRUE(out.events.endsWith(QStringLiteral("MCF")));
 }

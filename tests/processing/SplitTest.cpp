@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kNoFileMessage = QStringLiteral("The text file could not be created.");
-
 ProcessOptions splitWith(std::int64_t kilobytes, bool renameGPX = false) {
     ProcessOptions o;
     o.splitGPX = true;
@@ -52,41 +50,48 @@ TEST(SplitLimit, IsOneKilobyteBelowTheSizeAndNeverOverflows) {
     }
 }
 
-TEST(SplitLimit, ACacheReachingExactlyTheLimitStartsTheNextPart) {
-    // K = 2: L = 1024. The first cache is 100 characters; the second brings the text to
-    // L - 1 (stays) or to L (moves on); the third is small.
+TEST(SplitLimit, ACacheReachingExactlyTheLimitInBytesStartsTheNextPart) {
+    // K = 2: L = 1024 bytes. The first cache takes 100 bytes; the second, filled with
+    // characters of one to four bytes, brings the text to L - 1 bytes (stays) or to L
+    // (moves on); the third is small. Counted in characters, every text here is far below L.
+    const QString fillers[] = {QStringLiteral("a"), QStringLiteral("ü"), QStringLiteral("€"),
+                               QString::fromUcs4(U"\U0001F600")};
     const struct {
         const char* what;
-        int total;                           // header + first + second cache
+        int total;                           // bytes of header + first + second cache
         std::vector<std::vector<int>> parts; // cache numbers per part
     } cases[] = {
         {"L - 1 stays", 1023, {{1, 2}, {3}}},
         {"L moves on", 1024, {{1}, {2, 3}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<QByteArray> caches = {
-            HandMadeGpx::cache(label(1), 100),
-            HandMadeGpx::cache(label(2), c.total - 43 - 100),
-            HandMadeGpx::cache(label(3), 60),
-        };
-        ASSERT_GT(caches[1].size(), c.total - 43 - 100); // bytes and characters differ
-        const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", caches));
-        const RunRecorder out = folder.run(splitWith(2));
+    for (const QString& filler : fillers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(filler.toStdString() + ": " + c.what);
+            const std::vector<QByteArray> caches = {
+                HandMadeGpx::cacheOfBytes(label(1), 100, filler),
+                HandMadeGpx::cacheOfBytes(label(2), c.total - 43 - 100, filler),
+                HandMadeGpx::cacheOfBytes(label(3), 60, filler),
+            };
+            ASSERT_EQ(caches[1].size(), c.total - 43 - 100);
+            const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", caches));
+            const RunRecorder out = folder.run(splitWith(2));
 
-        ASSERT_EQ(out.messages, QStringList());
-        for (size_t p = 0; p < c.parts.size(); ++p) {
-            QByteArray expected = kHeader;
-            for (const int k : c.parts[p])
-                expected += caches[size_t(k - 1)];
-            expected += kFooter;
-            const QString name = QStringLiteral("12345 part %1.gpx").arg(p + 1);
-            EXPECT_EQ(readFile(folder.file(name)), expected) << name.toStdString();
-            EXPECT_LT(HandMadeGpx::characters(expected), 2 * 1024);
+            ASSERT_EQ(out.messages, QStringList());
+            QStringList parts;
+            for (size_t p = 0; p < c.parts.size(); ++p) {
+                QByteArray expected = kHeader;
+                for (const int k : c.parts[p])
+                    expected += caches[size_t(k - 1)];
+                expected += kFooter;
+                const QString name = QStringLiteral("12345 part %1.gpx").arg(p + 1);
+                parts << name;
+                EXPECT_EQ(readFile(folder.file(name)), expected) << name.toStdString();
+                EXPECT_LT(expected.size(), 2 * 1024);
+            }
+            EXPECT_EQ(folder.files(), parts + QStringList({"12345.gpx", "12345.prc"}));
+            EXPECT_TRUE(out.lines().contains(
+                QStringLiteral("Cache #3 (C03) written to 12345 part %1.gpx").arg(c.parts.size())));
         }
-        EXPECT_FALSE(folder.has(QStringLiteral("12345 part 3.gpx")));
-        EXPECT_TRUE(out.lines().contains(
-            QStringLiteral("Cache #3 (C03) written to 12345 part %1.gpx").arg(c.parts.size())));
     }
 }
 
@@ -120,7 +125,7 @@ TEST(Split, PartNames) {
          "My Query",
          true,
          3,
-         400,
+         300,
          {"My Query part 1.gpx", "My Query part 2.gpx"}},
         {"tenth part without leading zero",
          "12345",
@@ -131,7 +136,14 @@ TEST(Split, PartNames) {
          {"12345 part 1.gpx", "12345 part 10.gpx", "12345 part 2.gpx", "12345 part 3.gpx",
           "12345 part 4.gpx", "12345 part 5.gpx", "12345 part 6.gpx", "12345 part 7.gpx",
           "12345 part 8.gpx", "12345 part 9.gpx"}},
-        {"extension from a.b.gpx", "a.b", "Q", false, 1, 100, {"a.b part 1.b"}},
+        {"a dotted folder name", "a.b", "Q", false, 1, 100, {"a.b part 1.gpx"}},
+        {"a folder named after a date",
+         "PQ 2024.01.05",
+         "Q",
+         false,
+         1,
+         100,
+         {"PQ 2024.01.05 part 1.gpx"}},
         {"forbidden characters of the query",
          "12345",
          "A/B: C?",
@@ -166,7 +178,7 @@ TEST(Split, PartNames) {
     }
 }
 
-TEST(Split, ExtensionIsEmptyForASourceWithoutDot) {
+TEST(Split, ASourceWithoutDotStillGivesGpxParts) {
     // The scan only finds NAME.gpx, so the record is made by hand for this.
     const ProjectFolder folder(QStringLiteral("12345"),
                                HandMadeGpx::document("Q", {HandMadeGpx::cache(label(1), 100)}));
@@ -175,8 +187,8 @@ TEST(Split, ExtensionIsEmptyForASourceWithoutDot) {
     record->GPXFile = FolderItem(folder.file("source"));
     RunRecorder out;
     ProcessingRun::run(*record, splitWith(2), out);
-    EXPECT_TRUE(folder.has(QStringLiteral("12345 part 1.")));
-    EXPECT_EQ(out.lines().value(1), QStringLiteral("Cache #1 (C01) written to 12345 part 1."));
+    EXPECT_EQ(folder.files(), (QStringList{"12345 part 1.gpx", "12345.prc", "source"}));
+    EXPECT_EQ(out.lines().value(1), QStringLiteral("Cache #1 (C01) written to 12345 part 1.gpx"));
 }
 
 TEST(Split, ProgressIsSetBeforeEachCacheIsTried) {
@@ -203,7 +215,7 @@ TEST(Split, ProgressIsSetBeforeEachCacheIsTried) {
     }
 }
 
-TEST(Split, APartThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+TEST(Split, APartThatCannotBeWrittenStopsTheSplitAndIsReportedOnce) {
     std::vector<QByteArray> caches;
     for (int k = 1; k <= 3; ++k)
         caches.push_back(HandMadeGpx::cache(label(k), 600));
@@ -214,25 +226,30 @@ TEST(Split, APartThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
     const RunRecorder out = folder.run(options);
     FileWriter::failNthWrite(0);
 
-    EXPECT_EQ(out.messages, QStringList{kNoFileMessage});
-    EXPECT_EQ(folder.files(),
-              (QStringList{"12345 part 1.gpx", "12345 part 3.gpx", "12345.gpx", "12345.prc"}));
-    EXPECT_EQ(readFile(folder.file("12345 part 3.gpx")), kHeader + caches[2] + kFooter);
+    EXPECT_EQ(out.messages, QStringList{"The text file could not be created. 12345 part 2.gpx: "
+                                        "No space left on device."});
+    // No part after the failed one is tried.
+    EXPECT_EQ(folder.files(), (QStringList{"12345 part 1.gpx", "12345.gpx", "12345.prc"}));
+    EXPECT_EQ(readFile(folder.file("12345 part 1.gpx")), kHeader + caches[0] + kFooter);
     const QStringList lines = out.lines();
-    ASSERT_EQ(lines.size(), 6);
-    // The caches of the lost part were logged as written when they were placed.
-    EXPECT_EQ(lines[2], QStringLiteral("Cache #2 (C02) written to 12345 part 2.gpx"));
-    EXPECT_EQ(lines[4], QStringLiteral("Splitting complete. 3 Caches processed. 3 parts "
-                                       "generated with maximum file size of 2kB."));
-    EXPECT_EQ(lines[5], QStringLiteral("The GPX Source File 12345.gpx has been kept because a "
-                                       "part file could not be written."));
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"Cache #1 (C01) written to 12345 part 1.gpx",
+                           "Cache #2 (C02) written to 12345 part 2.gpx",
+                           "12345 part 2.gpx could not be written: No space left on device.",
+                           "Splitting stopped. 1 of 3 Caches processed. 1 parts generated with "
+                           "maximum file size of 2kB.",
+                           "The GPX Source File 12345.gpx has been kept because a part file "
+                           "could not be written."}));
+    // The message comes after the line that says why.
+    EXPECT_EQ(out.linesAtMessage, std::vector<qsizetype>{4});
 }
 
 TEST(Split, LineOfCacheTwelve) {
-    // Caches of 150 characters and K = 2: six caches fill a part, so cache 12 ends part 2.
+    // Caches of 150 bytes and K = 2: six caches fill a part, so cache 12 ends part 2.
     std::vector<QByteArray> caches;
     for (int k = 1; k <= 15; ++k)
-        caches.push_back(HandMadeGpx::cache(k == 12 ? QStringLiteral("GC1ABCD") : label(k), 150));
+        caches.push_back(HandMadeGpx::cacheOfBytes(k == 12 ? QStringLiteral("GC1ABCD") : label(k),
+                                                   150, QStringLiteral("ü")));
     const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("My Query", caches));
     const RunRecorder out = folder.run(splitWith(2, true));
     const QStringList lines = out.lines();
@@ -306,27 +323,30 @@ TEST(Split, ACacheTooLargeForAnyPartGetsOneOfItsOwn) {
     }
 }
 
-TEST(PartText, CountsCharactersNotBytes) {
+TEST(PartText, CountsBytesOfUtf8) {
+    // The size the user sets is that of the file: a character takes one to four bytes.
     const struct {
         const char* text;
-        std::int64_t characters;
+        std::int64_t bytes;
     } cases[] = {
-        {"", 0},
-        {"abc", 3},
-        {"M\xC3\xBCller", 6},      // ü: two bytes
-        {"\xE2\x82\xAC", 1},       // €: three bytes
-        {"x\xF0\x9F\x98\x80y", 3}, // an emoji: four bytes, one character
+        {"", 43},
+        {"abc", 46},
+        {"M\xC3\xBCller", 50},      // ü: two bytes
+        {"\xE2\x82\xAC", 46},       // €: three bytes
+        {"x\xF0\x9F\x98\x80y", 49}, // an emoji: four bytes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(PartText::codePoints(c.text), c.characters);
+        PartText part;
+        part.append(c.text);
+        EXPECT_EQ(part.length(), c.bytes);
+        EXPECT_EQ(part.caches(), 1);
+        EXPECT_EQ(part.close(), kHeader + c.text + kFooter);
     }
     PartText part;
-    EXPECT_EQ(part.length(), 43);
-    part.append("M\xC3\xBCller", 6);
-    EXPECT_EQ(part.length(), 49);
-    EXPECT_EQ(part.close(), kHeader + "M\xC3\xBCller" + kFooter);
+    part.append("abc");
     part.restart();
     EXPECT_EQ(part.caches(), 0);
+    EXPECT_EQ(part.length(), 43);
     EXPECT_EQ(part.close(), kHeader + kFooter);
 }

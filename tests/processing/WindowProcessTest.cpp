@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/windowProcess.h"
+#include "PocketQueryFixture.h"
+#include "platform/FolderItem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
+#include "platform/RunInProgress.h"
+#include "project/FolderScan.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -10,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -192,6 +197,70 @@ private slots:
             }
             m_opener.calls.clear();
         }
+    }
+
+    // Whatever asks the window of a run or its settings window to close or to go away while
+    // the run is under way, both stay until it is over: the run writes to the one and was
+    // started from the other. A deletion asked for meanwhile is carried out afterwards.
+    void theWindowsOfARunStayUntilItsEnd() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.caches = 1000;
+        pq.descriptionChars = 3000;
+        const FolderItem folder(writePocketQuery(tmp.path(), pq));
+        auto record = std::make_shared<::project>();
+        record->name = folder.name();
+        record->path = folder.absolutePath();
+        scanProject(*record, [](const ScanFact&) {});
+
+        auto settings = fakeSettings(QStringLiteral("50"));
+        settings->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QWidget> settingsGuard = settings.release();
+        QPointer<windowProcess> w = new windowProcess;
+        w->project = record;
+        w->wSettings = settingsGuard;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        int asked = 0;
+        bool refusedAndAlive = true;
+        QTimer asker;
+        asker.setInterval(0);
+        connect(&asker, &QTimer::timeout, this, [&] {
+            if (!w || !w->runUnderWay())
+                return;
+            switch (asked++ % 3) {
+            case 0:
+                refusedAndAlive = !w->close() && !settingsGuard->close() && refusedAndAlive;
+                break;
+            case 1:
+                QCoreApplication::postEvent(w, new QCloseEvent);
+                QCoreApplication::postEvent(settingsGuard, new QCloseEvent);
+                break;
+            default:
+                w->deleteLater();
+                settingsGuard->deleteLater();
+                break;
+            }
+            refusedAndAlive = refusedAndAlive && w && settingsGuard && w->isVisible();
+        });
+        QSignalSpy changes(w.data(), &windowProcess::runUnderWayChanged);
+        asker.start();
+        w->processProject();
+        asker.stop();
+
+        QVERIFY(asked >= 3);
+        QVERIFY(refusedAndAlive);
+        QVERIFY(!w->runUnderWay());
+        QVERIFY(!RunInProgress::active());
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes[0][0].toBool(), true);
+        QCOMPARE(changes[1][0].toBool(), false);
+        QVERIFY(
+            w->logText().contains(QStringLiteral("Splitting complete. 1000 Caches processed.")));
+        QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnDone"))->isEnabled());
+        QTRY_VERIFY(w.isNull());
+        QTRY_VERIFY(settingsGuard.isNull());
     }
 
 private:

@@ -101,21 +101,23 @@ TEST_F(FolderScan, CacheCountFollowsTheRootsChildren) {
     }
 }
 
-TEST_F(FolderScan, FewerThanFiveChildrenReadsTheNameThenFails) {
+TEST_F(FolderScan, FewerThanFiveChildrenReadTheNameAndShowTheDayOfTheScan) {
+    // No waypoint and no time: the header keeps its seven places, the date its fallback.
     PocketQuerySpec pq;
     pq.headerChildren = 4;
     pq.caches = 0;
     const ScanOutcome out = scanFolder(make(pq));
-    ASSERT_EQ(out.facts.size(), 4u);
+    EXPECT_EQ(out.error, QString());
+    ASSERT_EQ(out.facts.size(), 6u);
     EXPECT_EQ(out.facts[3].text, QStringLiteral("My Query"));
-    EXPECT_TRUE(out.error.contains(QStringLiteral("12345.gpx"))) << out.error.toStdString();
-    EXPECT_TRUE(out.error.contains(QStringLiteral("file date"))) << out.error.toStdString();
-    EXPECT_FALSE(out.record->hasUsableDocument());
+    EXPECT_EQ(out.facts[4].text, longDate(scanMoment().date()));
+    EXPECT_EQ(out.facts[5].text, QStringLiteral("-3"));
+    EXPECT_TRUE(out.record->hasUsableDocument());
 }
 
-TEST_F(FolderScan, PositionsNotNamesDecide) {
-    // An extra first header element: the count is one too high and the email element at
-    // position 4 is read as the date, which fails to parse and leaves the day of the scan.
+TEST_F(FolderScan, TheFirstWaypointEndsTheHeader) {
+    // An extra first header element: the header grows by one, the name and time elements
+    // are found wherever they stand, and the count stays that of the waypoints.
     PocketQuerySpec pq;
     QByteArray xml = pocketQueryXml(pq);
     xml.replace("<name>My Query</name>", "<extra>first</extra><name>My Query</name>");
@@ -124,9 +126,9 @@ TEST_F(FolderScan, PositionsNotNamesDecide) {
     writeFile(folder + QStringLiteral("/12345.gpx"), xml);
     ScanOutcome out = scanFolder(folder);
     EXPECT_EQ(out.error, QString());
-    EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("first"));
-    EXPECT_EQ(out.text(Kind::FileDate), longDate(scanMoment().date()));
-    EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("4"));
+    EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("My Query"));
+    EXPECT_EQ(out.text(Kind::FileDate), kSeptember21);
+    EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("3"));
 
     // A root with another name and the same layout reads the same.
     xml = pocketQueryXml({});
@@ -136,12 +138,106 @@ TEST_F(FolderScan, PositionsNotNamesDecide) {
     EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("My Query"));
     EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("3"));
 
-    // A comment among the root's children counts as a child.
+    // A comment before the first waypoint belongs to the header; one after it counts as a
+    // cache, as every child from the first waypoint on does.
     xml = pocketQueryXml({});
     xml.replace("<wpt ", "<!-- a comment --><wpt ");
     writeFile(folder + QStringLiteral("/12345.gpx"), xml);
     out = scanFolder(folder);
-    EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("6"));
+    EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("5"));
+}
+
+TEST_F(FolderScan, EveryLayoutGivesItsNameDateAndCount) {
+    using Header = PocketQuerySpec::Header;
+    const QString scanDay = longDate(scanMoment().date());
+    const struct {
+        const char* what;
+        Header header;
+        bool withName;
+        QString queryName;
+        QString time;
+        QString name, date;
+    } cases[] = {
+        {"earliest Pocket Query", Header::Classic, true, "My Query", {}, "My Query", kSeptember21},
+        {"nine header children",
+         Header::PocketQuery,
+         true,
+         "My Query",
+         {},
+         "My Query",
+         kSeptember21},
+        {"GPX 1.1 metadata", Header::Metadata, true, "My Query", {}, "My Query", kSeptember21},
+        {"GPX 1.1 metadata without name",
+         Header::Metadata,
+         false,
+         {},
+         {},
+         "the_folder",
+         kSeptember21},
+        {"GPX 1.0 time and bounds",
+         Header::TimeAndBounds,
+         false,
+         {},
+         {},
+         "the_folder",
+         kSeptember21},
+        {"empty name element", Header::Classic, true, "", {}, "the_folder", kSeptember21},
+        {"nine children, empty name",
+         Header::PocketQuery,
+         true,
+         "",
+         {},
+         "the_folder",
+         kSeptember21},
+        {"metadata, unreadable time", Header::Metadata, true, "Q", "soon", "Q", scanDay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("the_folder");
+        pq.header = c.header;
+        pq.withName = c.withName;
+        pq.queryName = c.queryName;
+        if (!c.time.isEmpty())
+            pq.time = c.time;
+        pq.caches = 300;
+        const ScanOutcome out = scanFolder(writePocketQuery(dir.path(), pq));
+        EXPECT_EQ(out.error, QString());
+        ASSERT_EQ(out.facts.size(), 6u);
+        EXPECT_EQ(out.text(Kind::QueryName), c.name);
+        EXPECT_EQ(out.record->GCQueryName, c.name);
+        EXPECT_EQ(out.text(Kind::FileDate), c.date);
+        EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("300"));
+        EXPECT_TRUE(out.record->hasUsableDocument());
+    }
+}
+
+TEST_F(FolderScan, ANameThatSaysNothingGivesTheFoldersName) {
+    const struct {
+        const char* what;
+        QByteArray from, to;
+    } cases[] = {
+        {"empty", "<name>My Query</name>", "<name></name>"},
+        {"self-closed", "<name>My Query</name>", "<name/>"},
+        {"only markup inside", "<name>My Query</name>", "<name><b>x</b></name>"},
+        {"only blanks", "<name>My Query</name>", "<name>  \n </name>"},
+        {"none", "<name>My Query</name>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        PocketQuerySpec pq;
+        pq.withGpx = false;
+        const QString folder = writePocketQuery(dir.path(), pq);
+        writeFile(folder + QStringLiteral("/12345.gpx"), pocketQueryXml({}).replace(c.from, c.to));
+        const ScanOutcome out = scanFolder(folder);
+        EXPECT_EQ(out.error, QString());
+        EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("12345"));
+        EXPECT_EQ(out.record->GCQueryName, QStringLiteral("12345"));
+        EXPECT_EQ(out.text(Kind::FileDate), kSeptember21);
+        EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("3"));
+    }
 }
 
 TEST_F(FolderScan, IndentedAndCompactFormsGiveTheSameFacts) {
@@ -193,10 +289,6 @@ TEST_F(FolderScan, BrokenDocumentsStopTheScanWithAClearMessage) {
         {"not well-formed",
          "<?xml version=\"1.0\"?>\n<gpx>\n  <name>Q</name>\n  <desc>x</dsc>\n</gpx>",
          QStringLiteral("line 4")},
-        {"empty name", pocketQueryXml({}).replace("<name>My Query</name>", "<name></name>"),
-         QStringLiteral("Pocket Query name")},
-        {"self-closed name", pocketQueryXml({}).replace("<name>My Query</name>", "<name/>"),
-         QStringLiteral("Pocket Query name")},
         {"zero bytes", QByteArray(), QStringLiteral("no root element")},
         {"unterminated", "<gpx><name>Q</name><desc>", QStringLiteral("not a well-formed")},
         {"binary", QByteArray("\x00\xff\x13\x37garbage\x01", 12), QStringLiteral("12345.gpx")},

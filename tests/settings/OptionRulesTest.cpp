@@ -105,8 +105,37 @@ private slots:
         QFETCH(QString, out);
         const OptionRules::States result = OptionRules::evaluate(inputs(in, size));
         QCOMPARE(states(result), out);
-        // The size field takes the focus exactly when it is enabled.
+        // In a window whose size field was disabled, the field takes the focus exactly when
+        // it is enabled.
         QCOMPARE(result.focusSize, result.sizeEnabled);
+    }
+
+    void focusOfTheSizeField_data() {
+        QTest::addColumn<bool>("splitChecked");
+        QTest::addColumn<bool>("sizeWasEnabled");
+        QTest::addColumn<bool>("projectOpened");
+        QTest::addColumn<bool>("focus");
+        QTest::newRow("a project opens") << true << false << true << true;
+        QTest::newRow("a project opens with the field enabled") << true << true << true << true;
+        QTest::newRow("a project opens without the split") << false << true << true << false;
+        QTest::newRow("the field becomes enabled") << true << false << false << true;
+        QTest::newRow("a box toggled, the field enabled already") << true << true << false << false;
+        QTest::newRow("the field becomes disabled") << false << true << false << false;
+        QTest::newRow("the field stays disabled") << false << false << false << false;
+    }
+
+    void focusOfTheSizeField() {
+        QFETCH(bool, splitChecked);
+        QFETCH(bool, sizeWasEnabled);
+        QFETCH(bool, projectOpened);
+        QFETCH(bool, focus);
+        OptionRules::Inputs in = inputs(QStringLiteral("1110011"), QStringLiteral("250"));
+        in.splitChecked = splitChecked;
+        in.sizeWasEnabled = sizeWasEnabled;
+        in.projectOpened = projectOpened;
+        const OptionRules::States out = OptionRules::evaluate(in);
+        QCOMPARE(out.sizeEnabled, splitChecked);
+        QCOMPARE(out.focusSize, focus);
     }
 };
 

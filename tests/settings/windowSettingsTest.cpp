@@ -259,11 +259,12 @@ private slots:
         QTest::newRow("split and rename cleared")
             << true << true << QStringList{"click:boxSplitGPX", "click:boxRenamePRC"} << "1000100"
             << false;
+        // A toggled box keeps the focus while the size field stays enabled.
         QTest::newRow("rename cleared")
-            << true << true << QStringList{"click:boxRenamePRC"} << "1111111" << true;
+            << true << true << QStringList{"click:boxRenamePRC"} << "1111111" << false;
         QTest::newRow("rename cleared and checked again")
             << true << true << QStringList{"click:boxRenamePRC", "click:boxRenamePRC"} << "1111111"
-            << true;
+            << false;
         QTest::newRow("size 50") << true << true << QStringList{"size:50"} << "1111111" << true;
         QTest::newRow("size 49") << true << true << QStringList{"size:49"} << "1111100" << true;
         QTest::newRow("size 49.9") << true << true << QStringList{"size:49.9"} << "1111100" << true;
@@ -337,16 +338,26 @@ private slots:
         QCOMPARE(child<QPushButton>(w, "btnProcess")->isEnabled(), processEnabled);
         QCOMPARE(child<QCheckBox>(w, "boxSaveLog")->isEnabled(), processEnabled);
 
-        // Gaining the focus again selects the whole text: a click on a box without rules
-        // takes the focus away, a toggle of a ruled box hands it back through the rules.
+        // A toggled box keeps the focus and the field its text; the field takes the focus
+        // again when it is enabled anew, and gaining it selects the whole text.
         auto* saveLog = child<QCheckBox>(w, "boxSaveLog");
         auto* partNames = child<QCheckBox>(w, "boxRenameGPX");
+        auto* split = child<QCheckBox>(w, "boxSplitGPX");
+        const auto click = [](QCheckBox* box) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        };
         if (saveLog->isEnabled()) {
-            QTest::mouseClick(saveLog, Qt::LeftButton, {}, QPoint(8, saveLog->height() / 2));
+            click(saveLog);
             QTRY_VERIFY(!field->hasFocus());
             QCOMPARE(saveLog->isChecked(), false);
         }
-        QTest::mouseClick(partNames, Qt::LeftButton, {}, QPoint(8, partNames->height() / 2));
+        click(partNames);
+        QTRY_VERIFY(partNames->hasFocus());
+        QCOMPARE(field->text(), typed);
+        click(split);
+        QVERIFY(!field->isEnabled());
+        QTRY_VERIFY(split->hasFocus());
+        click(split);
         QTRY_VERIFY(field->hasFocus());
         QCOMPARE(field->selectedText(), typed);
     }
@@ -514,11 +525,11 @@ private slots:
         QTest::addColumn<QByteArray>("gpxText");
         QTest::addColumn<QString>("problem");
         const QByteArray broken = "<?xml version=\"1.0\"?><gpx><name>unclosed";
-        const QByteArray noHeader = "<?xml version=\"1.0\"?><gpx></gpx>";
+        const QByteArray noRoot = "<?xml version=\"1.0\"?><!-- no root element -->";
         QTest::newRow("not XML, fresh window") << false << broken << "well-formed";
         QTest::newRow("not XML, reused window") << true << broken << "well-formed";
-        QTest::newRow("no header, fresh window") << false << noHeader << "";
-        QTest::newRow("no header, reused window") << true << noHeader << "";
+        QTest::newRow("no root, fresh window") << false << noRoot << "no root element";
+        QTest::newRow("no root, reused window") << true << noRoot << "no root element";
     }
 
     void aMalformedGpxIsReportedAndOffersNoRun() {

@@ -47,22 +47,44 @@ QByteArray prose(int seed, int chars) {
     return out;
 }
 
-QByteArray realisticCache(int k, const QByteArray& label, const QByteArray& nl,
-                          const QByteArray& in1, const QByteArray& in2, const QByteArray& in3) {
+using Header = PocketQuerySpec::Header;
+
+// A waypoint's time (when the spec has one) and name, each on a line of its own.
+QByteArray timeAndName(const PocketQuerySpec& pq, const QByteArray& label, const QByteArray& nl,
+                       const QByteArray& in2) {
+    QByteArray x;
+    if (pq.waypointTime)
+        x += in2 + "<time>2005-08-01T07:00:00</time>" + nl;
+    x += in2 + "<name>" + label + "</name>" + nl;
+    return x;
+}
+
+// Where GPX 1.1 wants a waypoint's data of other schemas: inside one extensions element.
+QByteArray extensionsStart(const PocketQuerySpec& pq, const QByteArray& nl, const QByteArray& in2) {
+    return pq.header == Header::Metadata ? in2 + "<extensions>" + nl : QByteArray();
+}
+
+QByteArray extensionsEnd(const PocketQuerySpec& pq, const QByteArray& nl, const QByteArray& in2) {
+    return pq.header == Header::Metadata ? in2 + "</extensions>" + nl : QByteArray();
+}
+
+QByteArray realisticCache(const PocketQuerySpec& pq, int k, const QByteArray& label,
+                          const QByteArray& nl, const QByteArray& in1, const QByteArray& in2,
+                          const QByteArray& in3) {
     const QByteArray n = QByteArray::number(k);
     const QByteArray in4 = in3 + in1;
     const QByteArray in5 = in4 + in1;
     QByteArray x;
     x += in1 + "<wpt lat=\"47." + QByteArray::number(100000 + k) + "\" lon=\"8." +
          QByteArray::number(200000 + k) + "\">" + nl;
-    x += in2 + "<time>2005-08-01T07:00:00</time>" + nl;
-    x += in2 + "<name>" + label + "</name>" + nl;
+    x += timeAndName(pq, label, nl, in2);
     x += in2 + "<desc>Cache " + n + " by Müller, Traditional Cache (1.5/2)</desc>" + nl;
     x += in2 + "<url>http://www.example.invalid/seek/cache_details.aspx?guid=0a1b2c3d-" + n +
          "</url>" + nl;
     x += in2 + "<urlname>Cache " + n + " – Café am See</urlname>" + nl;
     x += in2 + "<sym>Geocache</sym>" + nl;
     x += in2 + "<type>Geocache|Traditional Cache</type>" + nl;
+    x += extensionsStart(pq, nl, in2);
     x += in2 + "<groundspeak:cache id=\"" + n + "\" available=\"True\" archived=\"False\">" + nl;
     x += in3 + "<groundspeak:name>Cache " + n + " – Café am See</groundspeak:name>" + nl;
     x += in3 + "<groundspeak:placed_by>Müller</groundspeak:placed_by>" + nl;
@@ -104,11 +126,95 @@ QByteArray realisticCache(int k, const QByteArray& label, const QByteArray& nl,
     x += in3 + "</groundspeak:logs>" + nl;
     x += in3 + "<groundspeak:travelbugs />" + nl;
     x += in2 + "</groundspeak:cache>" + nl;
+    x += extensionsEnd(pq, nl, in2);
     x += in1 + "</wpt>" + nl;
     return x;
 }
 
+// The root's start tag.
+QByteArray rootStart(const PocketQuerySpec& pq) {
+    switch (pq.header) {
+    case Header::Metadata:
+        return "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"1.1\" "
+               "creator=\"Pocket Query\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+               "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">";
+    case Header::TimeAndBounds:
+        return "<gpx version=\"1.0\" creator=\"Another Program\" "
+               "xmlns=\"http://www.topografix.com/GPX/1/0\" "
+               "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">";
+    case Header::Classic:
+    case Header::PocketQuery:
+        break;
+    }
+    return "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"1.0\" "
+           "creator=\"Pocket Query\" xmlns=\"http://www.topografix.com/GPX/1/0\" "
+           "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">";
+}
+
+// The header children in the spec's layout, each without indentation or line end (the
+// metadata element has them inside).
+QList<QByteArray> headerElements(const PocketQuerySpec& pq, const QByteArray& nl,
+                                 const QByteArray& in1, const QByteArray& in2) {
+    const QByteArray name =
+        pq.withName ? "<name>" + escaped(pq.queryName) + "</name>" : QByteArray();
+    const QByteArray time = "<time>" + escaped(pq.time) + "</time>";
+    const QByteArray bounds =
+        "<bounds minlat=\"47.1\" minlon=\"8.1\" maxlat=\"47.9\" maxlon=\"8.9\" />";
+    QList<QByteArray> header;
+    switch (pq.header) {
+    case Header::Classic:
+        header = {name,
+                  "<desc>Geocache file generated for tests</desc>",
+                  "<author>Test Author</author>",
+                  "<email>test@example.invalid</email>",
+                  time,
+                  "<keywords>cache, geocache</keywords>",
+                  bounds};
+        break;
+    case Header::PocketQuery:
+        header = {name,
+                  "<desc>Geocache file generated for tests</desc>",
+                  "<author>Test Author</author>",
+                  "<email>test@example.invalid</email>",
+                  "<url>http://www.example.invalid</url>",
+                  "<urlname>Example Geocaching</urlname>",
+                  time,
+                  "<keywords>cache, geocache</keywords>",
+                  bounds};
+        break;
+    case Header::Metadata: {
+        const QList<QByteArray> inside = {
+            name,
+            "<desc>Geocache file generated for tests</desc>",
+            "<author><name>Test Author</name></author>",
+            "<link href=\"http://www.example.invalid\"><text>Example Geocaching</text></link>",
+            time,
+            "<keywords>cache, geocache</keywords>",
+            bounds};
+        QByteArray metadata = "<metadata>" + nl;
+        for (const QByteArray& element : inside)
+            if (!element.isEmpty())
+                metadata += in2 + element + nl;
+        return {metadata + in1 + "</metadata>"};
+    }
+    case Header::TimeAndBounds:
+        header = {time, bounds};
+        break;
+    }
+    header.removeAll(QByteArray());
+    if (pq.header == Header::Classic) {
+        header = header.mid(0, pq.headerChildren);
+        while (header.size() < pq.headerChildren)
+            header += "<extra>header</extra>";
+    }
+    return header;
+}
+
 } // namespace
+
+int headerChildrenOf(const PocketQuerySpec& pq) {
+    return int(headerElements(pq, {}, {}, {}).size());
+}
 
 QString cacheLabel(const PocketQuerySpec& pq, int k) {
     if (pq.label)
@@ -124,35 +230,23 @@ QByteArray pocketQueryXml(const PocketQuerySpec& pq) {
 
     QByteArray x;
     x += "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + nl;
-    x += "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" version=\"1.0\" "
-         "creator=\"Pocket Query\" xmlns=\"http://www.topografix.com/GPX/1/0\" "
-         "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">" +
-         nl;
-    const QList<QByteArray> header = {
-        "<name>" + escaped(pq.queryName) + "</name>",
-        "<desc>Geocache file generated for tests</desc>",
-        "<author>Test Author</author>",
-        "<email>test@example.invalid</email>",
-        "<time>" + escaped(pq.time) + "</time>",
-        "<keywords>cache, geocache</keywords>",
-        "<bounds minlat=\"47.1\" minlon=\"8.1\" maxlat=\"47.9\" maxlon=\"8.9\" />",
-    };
-    for (int h = 0; h < pq.headerChildren; ++h)
-        x += in1 + (h < header.size() ? header[h] : QByteArray("<extra>header</extra>")) + nl;
+    x += rootStart(pq) + nl;
+    for (const QByteArray& element : headerElements(pq, nl, in1, in2))
+        x += in1 + element + nl;
 
     for (int k = 1; k <= pq.caches; ++k) {
         const QByteArray label = escaped(cacheLabel(pq, k));
         if (pq.realistic) {
-            x += realisticCache(k, label, nl, in1, in2, in3);
+            x += realisticCache(pq, k, label, nl, in1, in2, in3);
             continue;
         }
         x += in1 + "<wpt lat=\"47." + QByteArray::number(100000 + k) + "\" lon=\"8." +
              QByteArray::number(200000 + k) + "\">" + nl;
-        x += in2 + "<time>2005-08-01T07:00:00</time>" + nl;
-        x += in2 + "<name>" + label + "</name>" + nl;
+        x += timeAndName(pq, label, nl, in2);
         x += in2 + "<desc>Cache " + QByteArray::number(k) +
              " by Müller, Traditional Cache (1/1)</desc>" + nl;
         x += in2 + "<sym>Geocache</sym>" + nl;
+        x += extensionsStart(pq, nl, in2);
         x += in2 + "<groundspeak:cache id=\"" + QByteArray::number(k) +
              "\" available=\"True\" archived=\"False\">" + nl;
         x += in3 + "<groundspeak:name>Cache " + QByteArray::number(k) +
@@ -171,6 +265,7 @@ QByteArray pocketQueryXml(const PocketQuerySpec& pq) {
             x += in3 + "</groundspeak:logs>" + nl;
         }
         x += in2 + "</groundspeak:cache>" + nl;
+        x += extensionsEnd(pq, nl, in2);
         x += in1 + "</wpt>" + nl;
     }
     x += "</gpx>" + nl;

@@ -7,12 +7,32 @@
 
 // What a generated Pocket Query folder holds.
 struct PocketQuerySpec {
+    // The children of the root before the first cache, and the root's GPX version.
+    enum class Header {
+        // GPX 1.0: name, desc, author, email, time, keywords, bounds (the first headerChildren
+        // of them, padded with extra elements): the earliest Pocket Queries.
+        Classic,
+        // GPX 1.0: name, desc, author, email, url, urlname, time, keywords, bounds: Pocket
+        // Queries and cache listings as they have come since 2005.
+        PocketQuery,
+        // GPX 1.1: one metadata element holding name, desc, author, link, time, keywords,
+        // bounds; each cache's extension data inside an extensions element.
+        Metadata,
+        // GPX 1.0 as other programs write it: time and bounds only.
+        TimeAndBounds,
+    };
+    Header header = Header::Classic;
+    // Whether the header (or its metadata) holds a name element.
+    bool withName = true;
+    // Each waypoint starts with a time element, so that its name is its second child; without
+    // it the name is the first child and desc the second.
+    bool waypointTime = true;
     QString folderName = QStringLiteral("12345");
     // The name element's text, written escaped ("A & B" appears as "A &amp; B").
     QString queryName = QStringLiteral("My Query");
     QString time = QStringLiteral("2005-09-21T08:44:26.4576538-07:00");
     int caches = 3;
-    // Children of the root before the first cache; 7 in a real Pocket Query.
+    // Children of the root before the first cache in the Classic header; 7 in a real one.
     int headerChildren = 7;
     // Indented with line breaks, or everything on one line.
     bool pretty = true;
@@ -32,6 +52,9 @@ struct PocketQuerySpec {
     // About 6.8 kB per cache.
     bool realistic = false;
 };
+
+// The number of children of the root before the first cache in such a query.
+int headerChildrenOf(const PocketQuerySpec& pq);
 
 // The GPX document text of such a query (UTF-8).
 QByteArray pocketQueryXml(const PocketQuerySpec& pq);

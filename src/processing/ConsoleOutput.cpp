@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ConsoleOutput.h"
+#include "processing/ConsoleOutput.h"
 
 void ConsoleOutput::print(const QString& line) {
     QByteArray bytes = line.toUtf8();

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "processing/ProcessOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do on its command line. Read before any window system is
+// reached, so that --help, --version and --process work without a display.
+struct CommandLine {
+    enum class Action {
+        Windows, // open the windows, with the folders named, if any
+        Help,    // print the help text
+        Version, // print the name and version
+        Process, // run on processFolder without windows
+        Error,   // print `error` and end with kWrongArguments
+    };
+    // Exit status for a command line that cannot be obeyed.
+    static constexpr int kWrongArguments = 2;
+
+    Action action = Action::Windows;
+    // The folders to open, each in a settings window of its own, as given.
+    QStringList folders;
+    // The folder of a run without windows, and its options.
+    QString processFolder;
+    ProcessOptions options;
+    // One line saying what is wrong.
+    QString error;
+
+    // `arguments` include the program's name first.
+    static CommandLine parse(const QStringList& arguments);
+    // The text printed by --help.
+    static QString helpText();
+    // The line printed by --version.
+    static QString versionText();
+};

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/TestConsole.h"
+
+#include "app/App.h"
+#include "platform/RunInProgress.h"
+
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <unistd.h>
+
+TestConsole::TestConsole(App* app)
+    : QObject(app), m_app(app),
+      m_input(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this)) {
+    connect(app, &App::windowsChanged, this, &TestConsole::printWindows);
+    connect(app, &App::runUnderWayChanged, this, [this](bool underWay) {
+        print(underWay ? QStringLiteral("run: started") : QStringLiteral("run: over"));
+    });
+    connect(m_input, &QSocketNotifier::activated, this, &TestConsole::readCommands);
+}
+
+void TestConsole::startIfAsked(App* app) {
+    if (!qEnvironmentVariableIsEmpty("MORVANE_TEST_CONSOLE"))
+        new TestConsole(app);
+}
+
+void TestConsole::print(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+void TestConsole::printWindows() {
+    QStringList titles;
+    for (int i = 0; i < m_app->windowCount(); ++i)
+        titles << m_app->windowAt(i)->windowTitle();
+    const QString line = QStringLiteral("windows: %1: %2")
+                             .arg(titles.size())
+                             .arg(titles.join(QStringLiteral(" | ")));
+    if (line == m_lastWindows)
+        return;
+    m_lastWindows = line;
+    print(line);
+}
+
+void TestConsole::readCommands() {
+    char buffer[256];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got <= 0) {
+        // The test has gone: nothing more will come.
+        m_input->setEnabled(false);
+        return;
+    }
+    const QStringList commands = QString::fromUtf8(buffer, got).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& command : commands) {
+        if (command == u"close") {
+            if (RunInProgress::active())
+                print(QStringLiteral("close: refused"));
+            m_app->_menuItemCloseWindow_Action();
+        } else if (command == u"list") {
+            m_lastWindows.clear();
+            printWindows();
+        } else if (command == u"done") {
+            QWidget* front = m_app->windowAt(0);
+            auto* button =
+                front ? front->findChild<QPushButton*>(QStringLiteral("btnDone")) : nullptr;
+            if (button && button->isEnabled())
+                button->click();
+        } else if (command == u"process") {
+            QWidget* front = m_app->windowAt(0);
+            auto* button =
+                front ? front->findChild<QPushButton*>(QStringLiteral("btnProcess")) : nullptr;
+            if (button && button->isEnabled())
+                // After this handler: the run holds the event loop until it is over.
+                QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+        }
+    }
+}

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/FileCalls.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray native(const QString& name) {
+    return QFile::encodeName(name);
+}
+
+// 0 for a call that returned 0, otherwise the error it left in errno.
+int outcome(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+} // namespace
+
+FileCalls& FileCalls::system() {
+    static FileCalls calls;
+    return calls;
+}
+
+QString FileCalls::reasonOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int FileCalls::openFolder(const QString& path) {
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+int FileCalls::createAnonymous(int folder) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : -errno;
+}
+
+int FileCalls::createNamed(int folder, const QString& name) {
+    const int fd = ::openat(folder, native(name).constData(),
+                            O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : -errno;
+}
+
+int FileCalls::write(int fd, const QByteArray& data, const QString&) {
+    const char* next = data.constData();
+    std::size_t left = std::size_t(data.size());
+    while (left > 0) {
+        const ssize_t done = ::write(fd, next, left);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        next += done;
+        left -= std::size_t(done);
+    }
+    return 0;
+}
+
+void FileCalls::startWriteback(int fd, const QString&) {
+    // Only a hint: where it is not supported the data is written by the later sync.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+int FileCalls::link(int fd, int folder, const QString& name) {
+    // The descriptor's entry in /proc names the file without a name; linking to it with
+    // AT_SYMLINK_FOLLOW gives the file a name and needs no privilege.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return outcome(
+        ::linkat(AT_FDCWD, self.constData(), folder, native(name).constData(), AT_SYMLINK_FOLLOW));
+}
+
+int FileCalls::rename(int folder, const QString& from, const QString& to) {
+    return outcome(::renameat(folder, native(from).constData(), folder, native(to).constData()));
+}
+
+int FileCalls::renameNoReplace(int folder, const QString& from, const QString& to) {
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    if (::renameat2(folder, source.constData(), folder, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that flag: a second name that cannot replace anything, then the
+    // old name removed.
+    if (::linkat(folder, source.constData(), folder, target.constData(), 0) == 0)
+        return outcome(::unlinkat(folder, source.constData(), 0));
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    // Nor hard links (FAT): look first; only another program could take the name meanwhile.
+    struct stat st;
+    if (::fstatat(folder, target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return outcome(::renameat(folder, source.constData(), folder, target.constData()));
+}
+
+int FileCalls::sync(int fd, const QString&) {
+    // Waits for this file's writeback and learns of its errors, without the flush of the
+    // disk's cache that fdatasync adds for every file; syncFolder flushes once for all.
+    constexpr unsigned kWriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(fd, 0, 0, kWriteAndWait) == 0)
+        return 0;
+    if (errno != ESPIPE && errno != EINVAL && errno != ENOSYS)
+        return errno;
+    return outcome(::fdatasync(fd));
+}
+
+int FileCalls::syncFolder(int folder) {
+    // Everything of the file system that holds the folder: the data and sizes of the files
+    // written, their names, and a removal, with one flush of the disk's cache; it fails when
+    // any writeback there failed since the folder was opened. Then the folder itself, for
+    // file systems whose syncfs leaves folders out.
+    if (::syncfs(folder) != 0)
+        return errno;
+    return outcome(::fsync(folder));
+}
+
+int FileCalls::unlink(int folder, const QString& name) {
+    return outcome(::unlinkat(folder, native(name).constData(), 0));
+}
+
+void FileCalls::close(int fd) {
+    ::close(fd);
+}

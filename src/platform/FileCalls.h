@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The system calls with which files are written into a folder, one virtual function each.
+// The base class makes them for real; a test derives from it to record their order or to
+// make one of them fail, and calls the base for the rest. Every call names the file it
+// concerns (a name inside the folder) so that a record reads as what happened. Calls that
+// can fail return 0 or the system's error number (errno); those that open return a
+// descriptor, or minus the error number.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+
+    // The calls as the system makes them.
+    static FileCalls& system();
+
+    // Opens a folder for the calls below; follows a link to it (the user chose it so).
+    virtual int openFolder(const QString& path);
+    // A new empty file in the folder that has no name yet (O_TMPFILE); EOPNOTSUPP and
+    // similar where the file system has no such files.
+    virtual int createAnonymous(int folder);
+    // A new empty file under `name`, which must not exist yet; never follows a link.
+    virtual int createNamed(int folder, const QString& name);
+    // Writes all of `data` to the file.
+    virtual int write(int fd, const QByteArray& data, const QString& name);
+    // Starts writing the file's data to the disk without waiting for it.
+    virtual void startWriteback(int fd, const QString& name);
+    // Gives a file made by createAnonymous the name `name`; EEXIST when the name is taken.
+    virtual int link(int fd, int folder, const QString& name);
+    // Renames `from` to `to`, replacing a file (never a folder) named `to`.
+    virtual int rename(int folder, const QString& from, const QString& to);
+    // Renames `from` to `to`; EEXIST when anything is named `to` already.
+    virtual int renameNoReplace(int folder, const QString& from, const QString& to);
+    // Waits until the file's data has been written out and says whether that failed. The
+    // data is durable only after the next syncFolder.
+    virtual int sync(int fd, const QString& name);
+    // Waits until everything written in the folder's file system, the files' data, sizes and
+    // names included, is on the disk (syncfs, then fsync of the folder).
+    virtual int syncFolder(int folder);
+    // Removes the name `name` from the folder.
+    virtual int unlink(int folder, const QString& name);
+    // Closes a descriptor.
+    virtual void close(int fd);
+
+    // The system's text for an error number, such as "Permission denied".
+    static QString reasonOf(int error);
+};

@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program without a mouse: Open Folder, the order of Tab through the settings window, the
+// size field's name for screen readers, where the focus goes, and a whole run by keys alone.
+
+#include "PocketQueryFixture.h"
+#include "WindowDriver.h"
+#include "app/App.h"
+#include "app/myMenuBar.h"
+#include "app/windowAbout.h"
+#include "platform/FolderChooser.h"
+#include "platform/MessageBox.h"
+#include "processing/windowProcess.h"
+#include "settings/windowSettings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using driver::child;
+
+namespace {
+
+// A key as the user types it: to the widget with the keyboard focus, else to the active
+// window.
+void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(k), modifiers);
+}
+
+QString focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+QStringList filesIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    // What the folder chooser answers, and how often it was asked.
+    QString m_answer;
+    int m_asked = 0;
+    // What happens on screen while the chooser is open.
+    std::function<void()> m_whileAsking;
+    QStringList m_messages;
+
+    App* app() const { return App::instance(); }
+
+    QString folder(const QString& name, bool gpx = true, bool prc = true) {
+        PocketQuerySpec pq;
+        pq.folderName = name;
+        pq.withGpx = gpx;
+        pq.withPrc = prc;
+        return writePocketQuery(m_tmp->path(), pq);
+    }
+
+    windowSettings* newWindow() {
+        app()->_menuItemNewWindow_Action();
+        auto* w = qobject_cast<windowSettings*>(app()->windowAt(0));
+        if (w)
+            driver::activate(w);
+        return w;
+    }
+
+    // A window in front with a project opened through Open Folder, by its shortcut.
+    windowSettings* openByKeyboard(const QString& path) {
+        windowSettings* w = newWindow();
+        if (!w)
+            return nullptr;
+        m_answer = path;
+        key(Qt::Key_O, Qt::ControlModifier);
+        return driver::activate(w) ? w : nullptr;
+    }
+
+private slots:
+    void init() {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_answer.clear();
+        m_asked = 0;
+        m_whileAsking = {};
+        m_messages.clear();
+        FolderChooser::setHook([this] {
+            ++m_asked;
+            if (m_whileAsking)
+                m_whileAsking();
+            return m_answer;
+        });
+        MessageBox::setHook([this](const QString& text) { m_messages << text; });
+    }
+
+    void cleanup() {
+        driver::closeAllWindows();
+        FolderChooser::setHook({});
+        MessageBox::setHook({});
+    }
+
+    void openFolderOpensInTheSettingsWindowInFront_data() {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<bool>("answered");
+        // Where the folder opens: "front" in the settings window in front, "new" in a new one,
+        // "-" nowhere.
+        QTest::addColumn<QString>("opensIn");
+        QTest::newRow("an empty settings window") << "empty" << true << "front";
+        QTest::newRow("a settings window with a project") << "project" << true << "front";
+        QTest::newRow("the About window") << "about" << true << "new";
+        QTest::newRow("a finished processing window") << "run" << true << "new";
+        QTest::newRow("no window") << "none" << true << "new";
+        QTest::newRow("the chooser cancelled") << "project" << false << "-";
+    }
+
+    void openFolderOpensInTheSettingsWindowInFront() {
+        QFETCH(QString, front);
+        QFETCH(bool, answered);
+        QFETCH(QString, opensIn);
+
+        QPointer<windowSettings> behind = newWindow();
+        QVERIFY(driver::dropFolder(behind, folder(QStringLiteral("Behind"))));
+        QPointer<QWidget> frontmost;
+        windowSettings* settingsInFront = nullptr;
+        if (front == u"empty" || front == u"project") {
+            settingsInFront = newWindow();
+            if (front == u"project")
+                QVERIFY(driver::dropFolder(settingsInFront, folder(QStringLiteral("Before"))));
+            frontmost = settingsInFront;
+        } else if (front == u"about") {
+            app()->_menuItemAbout_Action();
+            frontmost = windowAbout::defaultInstance();
+            // The About window hides when the dialog takes the front, which leaves the
+            // settings window behind in front when the dialog is answered.
+            m_whileAsking = [] { windowAbout::defaultInstance()->hide(); };
+        } else if (front == u"run") {
+            windowSettings* started = newWindow();
+            QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Run"))));
+            QTest::keyClick(started, Qt::Key_Return);
+            frontmost = qobject_cast<windowProcess*>(app()->windowAt(0));
+            QVERIFY(frontmost);
+        } else {
+            behind->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(behind.isNull());
+            QCOMPARE(app()->windowCount(), 0);
+        }
+        if (frontmost)
+            QVERIFY(driver::activate(frontmost));
+        const int before = app()->windowCount();
+
+        m_answer = answered ? folder(QStringLiteral("Chosen")) : QString();
+        if (frontmost)
+            key(Qt::Key_O, Qt::ControlModifier);
+        else
+            myMenuBar::instance()->item(QStringLiteral("menuItemOpenFolder"))->trigger();
+        QCOMPARE(m_asked, 1);
+
+        auto* opened = qobject_cast<windowSettings*>(app()->windowAt(0));
+        if (opensIn == u"-") {
+            QCOMPARE(app()->windowCount(), before);
+            QCOMPARE(settingsInFront->windowTitle(), QStringLiteral("Settings for Before"));
+            return;
+        }
+        QVERIFY(opened);
+        QCOMPARE(opened->windowTitle(), QStringLiteral("Settings for Chosen"));
+        QCOMPARE(opened->project->name, QStringLiteral("Chosen"));
+        if (opensIn == u"front") {
+            QCOMPARE(opened, settingsInFront);
+            QCOMPARE(app()->windowCount(), before);
+        } else {
+            QVERIFY(opened != behind);
+            QTRY_COMPARE(app()->windowCount(), before + 1 - (front == u"about" ? 1 : 0));
+        }
+        // The window behind keeps its project.
+        if (behind)
+            QCOMPARE(behind->windowTitle(), QStringLiteral("Settings for Behind"));
+        // As after a drop, the size field has the focus with its text selected.
+        QVERIFY(driver::activate(opened));
+        QCOMPARE(focusName(), QStringLiteral("fldMaxFileSIzeKB"));
+        QCOMPARE(child<QLineEdit>(opened, "fldMaxFileSIzeKB")->selectedText(),
+                 QStringLiteral("250"));
+    }
+
+    void tabGoesThroughTheWindowTopToBottom() {
+        windowSettings* w = openByKeyboard(folder(QStringLiteral("Tab")));
+        QVERIFY(w);
+        QCOMPARE(child<QLineEdit>(w, "fldMaxFileSIzeKB")->accessibleName(),
+                 QStringLiteral("Maximum File Size in KB"));
+        // The enabled controls as the window shows them; the inert boxes are never enabled.
+        const QStringList order{"boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
+                                "boxDeleteSourceGPX", "boxRenamePRC",     "boxSaveLog",
+                                "btnCancel",          "btnProcess"};
+        QCOMPARE(focusName(), QStringLiteral("fldMaxFileSIzeKB"));
+        QStringList forward{focusName()};
+        for (int i = 0; i < order.size(); ++i) {
+            key(Qt::Key_Tab);
+            forward << focusName();
+        }
+        // From the field round to the field again.
+        QCOMPARE(forward, order.mid(1) + order.mid(0, 2));
+        QStringList backward{focusName()};
+        for (int i = 0; i < order.size(); ++i) {
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            backward << focusName();
+        }
+        QStringList reversed = forward;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(backward, reversed);
+
+        // Reading order on screen: each control lies below the one before, or right of it
+        // on the same row.
+        for (int i = 1; i < order.size(); ++i) {
+            const QRect a = child<QWidget>(w, qPrintable(order[i - 1]))->geometry();
+            const QRect b = child<QWidget>(w, qPrintable(order[i]))->geometry();
+            const bool sameRow = qAbs(a.center().y() - b.center().y()) < a.height() / 2;
+            QVERIFY2(sameRow ? b.left() > a.right() : b.top() > a.top(), qPrintable(order[i]));
+        }
+    }
+
+    void theFocusRule_data() {
+        // Steps: "tab:NAME" moves the focus to NAME with Tab, "space" toggles the focused box,
+        // "click:NAME" clicks a box, "open:NAME" opens another folder in the window.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("sizeText");
+        QTest::addColumn<QString>("selected");
+
+        QTest::newRow("a project opens") << QStringList{} << "fldMaxFileSIzeKB"
+                                         << "250"
+                                         << "250";
+        for (const char* box :
+             {"boxRenameGPX", "boxDeleteSourceGPX", "boxRenamePRC", "boxSaveLog"}) {
+            const QString tab = QStringLiteral("tab:") + QLatin1String(box);
+            QTest::addRow("%s by Space", box) << QStringList{tab, "space"} << box << "250"
+                                              << "";
+            // The fault this rule mends: the second Space blanked the size.
+            QTest::addRow("%s by Space twice", box)
+                << QStringList{tab, "space", "space"} << box << "250"
+                << "";
+            QTest::addRow("%s clicked", box)
+                << QStringList{QStringLiteral("click:") + QLatin1String(box)} << box << "250"
+                << "";
+        }
+        QTest::newRow("split cleared by Space")
+            << QStringList{"tab:boxSplitGPX", "space"} << "boxSplitGPX"
+            << "250"
+            << "";
+        QTest::newRow("the field enabled again by Space")
+            << QStringList{"tab:boxSplitGPX", "space", "space"} << "fldMaxFileSIzeKB"
+            << "250"
+            << "250";
+        QTest::newRow("the field enabled again by clicks")
+            << QStringList{"click:boxSplitGPX", "click:boxSplitGPX"} << "fldMaxFileSIzeKB"
+            << "250"
+            << "250";
+        QTest::newRow("another project opens while a box has the focus")
+            << QStringList{"tab:boxRenamePRC", "open:Other"} << "fldMaxFileSIzeKB"
+            << "250"
+            << "250";
+        QTest::newRow("another project opens with the split cleared")
+            << QStringList{"tab:boxSplitGPX", "space", "open:Other"} << "boxSplitGPX"
+            << "250"
+            << "";
+    }
+
+    void theFocusRule() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, focus);
+        QFETCH(QString, sizeText);
+        QFETCH(QString, selected);
+
+        windowSettings* w = openByKeyboard(folder(QStringLiteral("Focus")));
+        QVERIFY(w);
+        auto* field = child<QLineEdit>(w, "fldMaxFileSIzeKB");
+        for (const QString& step : steps) {
+            const QString arg = step.section(u':', 1);
+            if (step.startsWith(u"tab:")) {
+                for (int i = 0; i < 12 && focusName() != arg; ++i)
+                    key(Qt::Key_Tab);
+                QCOMPARE(focusName(), arg);
+            } else if (step == u"space") {
+                // Space goes wherever the focus is, as it does for the user.
+                auto* box = qobject_cast<QCheckBox*>(QApplication::focusWidget());
+                const bool was = box && box->isChecked();
+                key(Qt::Key_Space);
+                if (box)
+                    QCOMPARE(box->isChecked(), !was);
+            } else if (step.startsWith(u"click:")) {
+                auto* box = w->findChild<QCheckBox*>(arg);
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            } else if (step.startsWith(u"open:")) {
+                m_answer = folder(arg);
+                key(Qt::Key_O, Qt::ControlModifier);
+                QCOMPARE(w->windowTitle(), QStringLiteral("Settings for ") + arg);
+                QVERIFY(driver::activate(w));
+            }
+        }
+        QTRY_COMPARE(focusName(), focus);
+        QCOMPARE(field->text(), sizeText);
+        QCOMPARE(field->selectedText(), selected);
+        // The size was never blanked, so a run stays possible.
+        QCOMPARE(child<QPushButton>(w, "btnProcess")->isEnabled(),
+                 child<QCheckBox>(w, "boxSplitGPX")->isChecked() ||
+                     child<QCheckBox>(w, "boxRenamePRC")->isChecked());
+    }
+
+    void aWholeRunByTheKeyboard() {
+        const QString path = folder(QStringLiteral("Keys"));
+        windowSettings* w = newWindow();
+        QVERIFY(w);
+        // Ctrl+O and the chooser's answer.
+        m_answer = path;
+        key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(m_asked, 1);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Settings for Keys"));
+        QVERIFY(driver::activate(w));
+        // The size first: it has the focus with its text selected, so typing replaces it.
+        QCOMPARE(focusName(), QStringLiteral("fldMaxFileSIzeKB"));
+        for (const auto k : {Qt::Key_6, Qt::Key_0})
+            key(k);
+        QCOMPARE(child<QLineEdit>(w, "fldMaxFileSIzeKB")->text(), QStringLiteral("60"));
+        // Parts named after the folder, the source kept, the .prc file renamed, no log file.
+        const struct {
+            const char* name;
+            bool space;
+        } options[] = {{"boxRenameGPX", true},
+                       {"boxDeleteSourceGPX", true},
+                       {"boxRenamePRC", false},
+                       {"boxSaveLog", true}};
+        for (const auto& option : options) {
+            key(Qt::Key_Tab);
+            QCOMPARE(focusName(), QLatin1String(option.name));
+            if (option.space)
+                key(Qt::Key_Space);
+            QCOMPARE(focusName(), QLatin1String(option.name));
+        }
+        for (const char* off : {"boxRenameGPX", "boxDeleteSourceGPX", "boxSaveLog"})
+            QVERIFY2(!child<QCheckBox>(w, off)->isChecked(), off);
+        QVERIFY(child<QCheckBox>(w, "boxRenamePRC")->isChecked());
+
+        // Return presses "Process...": the run takes place before the key returns.
+        key(Qt::Key_Return);
+        QPointer<windowProcess> run = qobject_cast<windowProcess*>(app()->windowAt(0));
+        QVERIFY(run);
+        QCOMPARE(run->windowTitle(), QStringLiteral("Processing Keys"));
+        QVERIFY(run->logText().contains(QStringLiteral("maximum file size of 60kB")));
+        QCOMPARE(filesIn(path),
+                 (QStringList{QStringLiteral("Keys part 1.gpx"), QStringLiteral("Keys.gpx"),
+                              QStringLiteral("My Query.prc")}));
+        QVERIFY(m_messages.isEmpty());
+
+        // "Done" has the focus; Return closes the run and gives a fresh window.
+        QVERIFY(driver::activate(run));
+        QCOMPARE(focusName(), QStringLiteral("btnDone"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(run.isNull());
+        auto* fresh = qobject_cast<windowSettings*>(app()->windowAt(0));
+        QVERIFY(fresh);
+        QCOMPARE(fresh->windowTitle(), QStringLiteral("Untitled Project"));
+    }
+};
+
+int main(int argc, char** argv) {
+    App app(argc, argv);
+    KeyboardTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "KeyboardTest.moc"

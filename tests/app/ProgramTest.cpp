@@ -1,0 +1,471 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built program as separate processes: its command line without a display, the run for
+// scripts, and starts that hand over to the program already running. The running program is
+// watched and driven through its test console (MORVANE_TEST_CONSOLE).
+
+#include "PocketQueryFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Generous: the sanitizer build starts and runs several times slower.
+constexpr int kWaitMs = 60000;
+
+// Every file below `folder` with its content, for comparing two runs on the same folder.
+QMap<QString, QByteArray> filesBelow(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+    }
+    return files;
+}
+
+// An environment without any display: what a script on a server has.
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Result runToEnd(const QString& program, const QStringList& arguments,
+                const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Result result;
+    if (!process.waitForFinished(kWaitMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// One start of the program with windows, on the offscreen platform, watched through its
+// test console.
+class Program {
+public:
+    Program(const QString& runtimeDir, const QStringList& arguments) {
+        QProcessEnvironment env = withoutDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        env.insert(QStringLiteral("MORVANE_TEST_CONSOLE"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(env);
+        // The console speaks on stderr: wait on that channel.
+        m_process.setReadChannel(QProcess::StandardError);
+        m_process.start(QStringLiteral(MORVANE_PROGRAM), arguments);
+    }
+    ~Program() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Waits until the program has printed `line` as a whole line; true when it did.
+    bool waitForLine(const QString& line, int ms = kWaitMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!lines().contains(line)) {
+            if (timer.elapsed() > ms || m_process.state() == QProcess::NotRunning)
+                return lines().contains(line);
+            m_process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    // Every line printed on stderr so far.
+    QStringList lines() {
+        m_err += m_process.readAllStandardError();
+        return QString::fromUtf8(m_err).split(u'\n');
+    }
+    // The last list of windows printed: "windows: N: TITLE | ...".
+    QString windows() {
+        const QStringList all = lines();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if (it->startsWith(u"windows: "))
+                return *it;
+        return {};
+    }
+    void send(const char* command) {
+        m_process.write(QByteArray(command) + '\n');
+        m_process.waitForBytesWritten();
+    }
+    // The exit status once the program has ended by itself; -1 while it runs on.
+    int waitForExit(int ms = kWaitMs) {
+        if (running() && !m_process.waitForFinished(ms))
+            return -1;
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        lines();
+        return m_process.exitCode();
+    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    void crash() {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_err;
+};
+
+// The socket of the programs started with `runtimeDir`, as the program names it.
+QString socketPath(const QString& runtimeDir) {
+    return runtimeDir + QStringLiteral("/morvane-assistant-%1-none").arg(uint(::getuid()));
+}
+
+} // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+    // A runtime folder of its own for each test, so that suites run side by side never meet.
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    QString runtime() const { return m_runtime->path(); }
+
+private slots:
+    void init() {
+        m_runtime =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mr-XXXXXX"));
+        QVERIFY(m_runtime->isValid());
+    }
+    void cleanup() { m_runtime.reset(); }
+
+    void commandLineWithoutDisplay_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("inOutput");
+        QTest::addColumn<QString>("error");
+        const QString help = QStringLiteral(
+            "morvane-assistant --process FOLDER [--split K] [--rename-gpx] [--delete-source] "
+            "[--rename-prc] [--save-log]");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << help << QString();
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << help << QString();
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                                   << QStringLiteral("Morvane Assistant 1.0\n") << QString();
+        // Qt's own options are left to Qt, with their values, in both spellings.
+        QTest::newRow("Qt's options")
+            << QStringList{QStringLiteral("--version"), QStringLiteral("-style"),
+                           QStringLiteral("fusion"), QStringLiteral("-platform=offscreen"),
+                           QStringLiteral("-reverse")}
+            << 0 << QStringLiteral("Morvane Assistant 1.0\n") << QString();
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--frobnicate")} << 2 << QString()
+            << QStringLiteral("morvane-assistant: Unknown option 'frobnicate'.\n");
+        QTest::newRow("run option without --process")
+            << QStringList{QStringLiteral("--split"), QStringLiteral("50"), QStringLiteral("x")}
+            << 2 << QString()
+            << QStringLiteral("morvane-assistant: --split needs --process FOLDER.\n");
+        QTest::newRow("--process without a folder")
+            << QStringList{QStringLiteral("--process")} << 2 << QString()
+            << QStringLiteral("morvane-assistant: Missing value after '--process'.\n");
+        QTest::newRow("--process with two folders")
+            << QStringList{QStringLiteral("--process"), QStringLiteral("a"), QStringLiteral("b")}
+            << 2 << QString()
+            << QStringLiteral("morvane-assistant: --process takes exactly one folder.\n");
+    }
+    void commandLineWithoutDisplay() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, inOutput);
+        QFETCH(QString, error);
+        const Result r = runToEnd(QStringLiteral(MORVANE_PROGRAM), arguments, withoutDisplay());
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(QString::fromUtf8(r.out).contains(inOutput), r.out.constData());
+        QCOMPARE(QString::fromUtf8(r.err), error);
+        if (arguments.first() == u"--help") {
+            // Every option of the run for scripts is explained.
+            for (const char* option :
+                 {"--process <FOLDER>", "--split <K>", "--rename-gpx", "--delete-source",
+                  "--rename-prc", "--save-log", "--version"})
+                QVERIFY2(r.out.contains(option), option);
+        }
+    }
+
+    void processMatchesTheBenchmarkDriver_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("gpx");
+        QTest::addColumn<int>("exitCode");
+        const QStringList all{QStringLiteral("--split"),      QStringLiteral("50"),
+                              QStringLiteral("--rename-gpx"), QStringLiteral("--delete-source"),
+                              QStringLiteral("--rename-prc"), QStringLiteral("--save-log")};
+        QTest::newRow("every option") << all << QString() << 0;
+        QTest::newRow("split only")
+            << QStringList{QStringLiteral("--split"), QStringLiteral("60")} << QString() << 0;
+        QTest::newRow("rename of the .prc only")
+            << QStringList{QStringLiteral("--rename-prc"), QStringLiteral("--save-log")}
+            << QString() << 0;
+        QTest::newRow("no option") << QStringList{} << QString() << 0;
+        QTest::newRow("GPX that is no XML") << all << QStringLiteral("<gpx><wpt>") << 1;
+        QTest::newRow("missing folder") << all << QStringLiteral("-") << 1;
+    }
+    // The run for scripts prints and writes exactly what the benchmark driver does.
+    void processMatchesTheBenchmarkDriver() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, gpx);
+        QFETCH(int, exitCode);
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.caches = 40;
+        pq.descriptionChars = 3000;
+        pq.label = [](int k) {
+            return k == 3 ? QStringLiteral("Müller") : QStringLiteral("GC%1").arg(k);
+        };
+        const QString folder = tmp.path() + QStringLiteral("/12345");
+        // The same folder, made afresh, for each of the two programs.
+        const auto makeFolder = [&] {
+            QDir(folder).removeRecursively();
+            if (gpx == u"-")
+                return;
+            writePocketQuery(tmp.path(), pq);
+            if (!gpx.isEmpty())
+                writeFile(folder + QStringLiteral("/12345.gpx"), gpx.toUtf8());
+        };
+
+        makeFolder();
+        const Result bench = runToEnd(QStringLiteral(MORVANE_PQRUN), QStringList{folder} + options,
+                                      withoutDisplay());
+        const QMap<QString, QByteArray> benchFiles = filesBelow(folder);
+        makeFolder();
+        const Result program =
+            runToEnd(QStringLiteral(MORVANE_PROGRAM),
+                     QStringList{QStringLiteral("--process"), folder} + options, withoutDisplay());
+        const QMap<QString, QByteArray> programFiles = filesBelow(folder);
+
+        QCOMPARE(bench.exitCode, exitCode);
+        QCOMPARE(program.exitCode, exitCode);
+        QCOMPARE(program.out, bench.out);
+        QCOMPARE(program.err, bench.err);
+        QCOMPARE(programFiles.keys(), benchFiles.keys());
+        QVERIFY(programFiles == benchFiles);
+        if (exitCode == 0)
+            QVERIFY(program.out.contains("\n---\n"));
+        else
+            QVERIFY(!program.err.isEmpty());
+    }
+
+    // A second start hands over to the first and ends; the first opens one new window in front.
+    void secondStartOpensOneWindowInTheFirst() {
+        Program first(runtime(), {});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        const Result second = runToEnd(QStringLiteral(MORVANE_PROGRAM), {}, [&] {
+            QProcessEnvironment env = withoutDisplay();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+            return env;
+        }());
+        QCOMPARE(second.exitCode, 0);
+        const QString two = QStringLiteral("windows: 2: Untitled Project | Untitled Project");
+        QVERIFY(first.waitForLine(two));
+        first.send("list");
+        QVERIFY(
+            first.waitForLine(QStringLiteral("windows: 2: Untitled Project | Untitled Project")));
+        QCOMPARE(first.windows(), two);
+        QVERIFY(!first.lines().join(u'\n').contains(QStringLiteral("windows: 3")));
+        QVERIFY(first.running());
+    }
+
+    // Folders named on the command line open each in a window of its own, in the program that
+    // runs already; an item that is no folder opens nothing and is named on stderr.
+    void foldersOnTheCommandLineOpenInTheRunningProgram() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("Alpha");
+        const QString alpha = writePocketQuery(tmp.path(), pq);
+        pq.folderName = QStringLiteral("Beta");
+        const QString beta = writePocketQuery(tmp.path(), pq);
+        pq.folderName = QStringLiteral("Gamma");
+        writePocketQuery(tmp.path(), pq);
+        const QString file = tmp.path() + QStringLiteral("/Beta/Beta.gpx");
+
+        Program first(runtime(), {alpha});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for Alpha")));
+
+        QProcessEnvironment env = withoutDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        QProcess second;
+        second.setProcessEnvironment(env);
+        // A folder given relative to the second start's working folder.
+        second.setWorkingDirectory(tmp.path());
+        second.start(QStringLiteral(MORVANE_PROGRAM), {beta, file, QStringLiteral("Gamma")});
+        QVERIFY(second.waitForFinished(kWaitMs));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(second.readAllStandardError()),
+                 QStringLiteral("morvane-assistant: %1 is not a folder.\n").arg(file));
+
+        const QString three = QStringLiteral(
+            "windows: 3: Settings for Gamma | Settings for Beta | Settings for Alpha");
+        QVERIFY2(first.waitForLine(three), qPrintable(first.windows()));
+        first.send("list");
+        QVERIFY(first.waitForLine(three));
+        QCOMPARE(first.windows(), three);
+    }
+
+    // Closing the last window ends the program with 0; the program started with a folder
+    // shows it in its first window.
+    void closingTheLastWindowEndsTheProgram() {
+        Program first(runtime(), {});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        first.send("close");
+        QCOMPARE(first.waitForExit(), 0);
+        QVERIFY(!QFile::exists(socketPath(runtime())));
+    }
+
+    // Close Window during a run is refused; the program ends once the run is over and its
+    // window has been closed, with complete parts.
+    void closingDuringARunWaitsForItsEnd() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.caches = 3000;
+        pq.descriptionChars = 1500;
+        const QString folder = writePocketQuery(tmp.path(), pq);
+        Program first(runtime(), {folder});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for 12345")));
+        first.send("process");
+        QVERIFY(first.waitForLine(QStringLiteral("run: started")));
+        QElapsedTimer timer;
+        timer.start();
+        while (!first.lines().contains(QStringLiteral("run: over")) && timer.elapsed() < kWaitMs) {
+            first.send("close");
+            QTest::qWait(20);
+        }
+        QVERIFY(first.waitForLine(QStringLiteral("run: over")));
+        // A close that came after the run may have ended the program already; else this one.
+        if (first.running())
+            first.send("close");
+        QCOMPARE(first.waitForExit(), 0);
+        const QStringList lines = first.lines();
+        QVERIFY(lines.contains(QStringLiteral("close: refused")));
+        QVERIFY(lines.lastIndexOf(QStringLiteral("close: refused")) <
+                lines.indexOf(QStringLiteral("run: over")));
+        // The processing window stayed throughout the run, and the program ended after it.
+        const qsizetype started = lines.indexOf(QStringLiteral("run: started"));
+        const qsizetype over = lines.indexOf(QStringLiteral("run: over"));
+        for (qsizetype i = started; i < over; ++i)
+            if (lines[i].startsWith(u"windows: "))
+                QCOMPARE(lines[i], QStringLiteral("windows: 1: Processing 12345"));
+        QVERIFY(lines.lastIndexOf(QStringLiteral("windows: 0: ")) > over);
+        int caches = 0;
+        for (const QString& part :
+             QDir(folder).entryList({QStringLiteral("My Query part *.gpx")})) {
+            const QByteArray text = readFile(folder + u'/' + part).trimmed();
+            QVERIFY(text.endsWith("</gpx>"));
+            caches += int(text.count("<wpt "));
+        }
+        QCOMPARE(caches, pq.caches);
+    }
+
+    // "Done" closes the last windows on the way to a new one: the program goes on.
+    void doneKeepsTheProgramRunning() {
+        QTemporaryDir tmp;
+        const QString folder = writePocketQuery(tmp.path(), {});
+        Program first(runtime(), {folder});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for 12345")));
+        first.send("process");
+        QVERIFY(first.waitForLine(QStringLiteral("run: over")));
+        first.send("done");
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        // A round trip through the console: whatever the closing queued has been handled.
+        first.send("list");
+        first.send("list");
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        QTest::qWait(200);
+        QVERIFY(first.running());
+        QCOMPARE(first.windows(), QStringLiteral("windows: 1: Untitled Project"));
+        first.send("close");
+        QCOMPARE(first.waitForExit(), 0);
+    }
+
+    // What a crashed program leaves behind does not keep the next start from running.
+    void leftoversOfACrashDoNotBlockStartUp_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("socket file without a program") << false;
+        QTest::newRow("program killed") << true;
+    }
+    void leftoversOfACrashDoNotBlockStartUp() {
+        QFETCH(bool, killed);
+        const QString path = socketPath(runtime());
+        if (killed) {
+            Program crashed(runtime(), {});
+            QVERIFY(crashed.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+            crashed.crash();
+        } else {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::copy(name.begin(), name.end(), address.sun_path);
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        QVERIFY(QFile::exists(path));
+
+        Program next(runtime(), {});
+        QVERIFY(next.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        QVERIFY(next.running());
+        // And it is the program that later starts hand over to.
+        const Result later = runToEnd(QStringLiteral(MORVANE_PROGRAM), {}, [&] {
+            QProcessEnvironment env = withoutDisplay();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+            return env;
+        }());
+        QCOMPARE(later.exitCode, 0);
+        QVERIFY(
+            next.waitForLine(QStringLiteral("windows: 2: Untitled Project | Untitled Project")));
+    }
+
+    // Starts at the same moment end with one program, which shows a window for each.
+    void simultaneousStartsEndWithOneProgram() {
+        constexpr int kStarts = 4;
+        std::vector<std::unique_ptr<Program>> starts;
+        for (int i = 0; i < kStarts; ++i)
+            starts.push_back(std::make_unique<Program>(runtime(), QStringList{}));
+        const auto stillRunning = [&] {
+            std::vector<Program*> running;
+            for (auto& start : starts)
+                if (start->running())
+                    running.push_back(start.get());
+            return running;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stillRunning().size() <= 1, kWaitMs);
+        QCOMPARE(stillRunning().size(), size_t(1));
+        Program* survivor = stillRunning().front();
+        for (auto& start : starts)
+            if (start.get() != survivor)
+                QCOMPARE(start->waitForExit(), 0);
+        QVERIFY(survivor->waitForLine(
+            QStringLiteral("windows: %1: ").arg(kStarts) +
+            QStringList(kStarts, QStringLiteral("Untitled Project")).join(QStringLiteral(" | "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "ProgramTest.moc"
