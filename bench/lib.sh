@@ -6,7 +6,7 @@
 # given targets in it.
 bench_build() {
     if [[ ! -f $build/build.ninja ]]; then
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF >/dev/null
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
     fi
     ninja -C "$build" -j2 "$@" >/dev/null
 }
