@@ -205,7 +205,7 @@ private slots:
     void theWindowsOfARunStayUntilItsEnd() {
         QTemporaryDir tmp;
         PocketQuerySpec pq;
-        pq.caches = 1000;
+        pq.caches = 3000;
         pq.descriptionChars = 3000;
         const FolderItem folder(writePocketQuery(tmp.path(), pq));
         auto record = std::make_shared<::project>();
@@ -229,19 +229,14 @@ private slots:
         connect(&asker, &QTimer::timeout, this, [&] {
             if (!w || !w->runUnderWay())
                 return;
-            switch (asked++ % 3) {
-            case 0:
-                refusedAndAlive = !w->close() && !settingsGuard->close() && refusedAndAlive;
-                break;
-            case 1:
-                QCoreApplication::postEvent(w, new QCloseEvent);
-                QCoreApplication::postEvent(settingsGuard, new QCloseEvent);
-                break;
-            default:
-                w->deleteLater();
-                settingsGuard->deleteLater();
-                break;
-            }
+            // Every way at each chance: the run lets events through only once a frame, so a
+            // fast machine gives few chances.
+            ++asked;
+            refusedAndAlive = !w->close() && !settingsGuard->close() && refusedAndAlive;
+            QCoreApplication::postEvent(w, new QCloseEvent);
+            QCoreApplication::postEvent(settingsGuard, new QCloseEvent);
+            w->deleteLater();
+            settingsGuard->deleteLater();
             refusedAndAlive = refusedAndAlive && w && settingsGuard && w->isVisible();
         });
         QSignalSpy changes(w.data(), &windowProcess::runUnderWayChanged);
@@ -249,7 +244,7 @@ private slots:
         w->processProject();
         asker.stop();
 
-        QVERIFY(asked >= 3);
+        QVERIFY(asked >= 1);
         QVERIFY(refusedAndAlive);
         QVERIFY(!w->runUnderWay());
         QVERIFY(!RunInProgress::active());
@@ -257,7 +252,7 @@ private slots:
         QCOMPARE(changes[0][0].toBool(), true);
         QCOMPARE(changes[1][0].toBool(), false);
         QVERIFY(
-            w->logText().contains(QStringLiteral("Splitting complete. 1000 Caches processed.")));
+            w->logText().contains(QStringLiteral("Splitting complete. 3000 Caches processed.")));
         QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnDone"))->isEnabled());
         QTRY_VERIFY(w.isNull());
         QTRY_VERIFY(settingsGuard.isNull());
