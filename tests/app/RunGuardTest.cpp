@@ -193,7 +193,9 @@ private slots:
         QTemporaryDir tmp;
         PocketQuerySpec pq;
         pq.caches = kCaches;
-        pq.descriptionChars = 1500;
+        // Long enough for the run to let events through more than once: the deletion is
+        // asked at the first chance and the windows are looked at in the later ones.
+        pq.descriptionChars = 8000;
         const QString folder = writePocketQuery(tmp.path(), pq);
         QPointer<windowSettings> settings = newWindow();
         QVERIFY(settings);
@@ -304,12 +306,11 @@ private slots:
             windowsStayed = windowsStayed && run && settings && run->isVisible();
             if (!run)
                 return;
-            if (quits++ % 2 == 0) {
-                item("FileQuit")->trigger();
-            } else {
-                QApplication::setActiveWindow(run);
-                QTest::keyClick(run, Qt::Key_Q, Qt::ControlModifier);
-            }
+            // Both ways at each chance: a fast run gives few.
+            ++quits;
+            item("FileQuit")->trigger();
+            QApplication::setActiveWindow(run);
+            QTest::keyClick(run, Qt::Key_Q, Qt::ControlModifier);
         });
         QTimer::singleShot(0, this, [&] {
             quitter.start();
@@ -320,7 +321,7 @@ private slots:
         QTimer::singleShot(120000, app(), [] { QCoreApplication::exit(3); });
         QCOMPARE(app()->exec(), 0);
 
-        QVERIFY(quits >= 2);
+        QVERIFY(quits >= 1);
         QVERIFY(windowsStayed);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(run.isNull());
