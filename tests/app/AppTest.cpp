@@ -40,13 +40,7 @@ class AppTest : public QObject {
 
     App* app() const { return App::instance(); }
 
-    windowSettings* newWindow() {
-        app()->_menuItemNewWindow_Action();
-        auto* w = qobject_cast<windowSettings*>(app()->windowAt(0));
-        if (w)
-            driver::activate(w);
-        return w;
-    }
+    windowSettings* newWindow() { return driver::newSettingsWindow(); }
 
 private slots:
     // Runs first, on the window that start-up opened.

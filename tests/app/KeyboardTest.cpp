@@ -70,13 +70,7 @@ class KeyboardTest : public QObject {
         return writePocketQuery(m_tmp->path(), pq);
     }
 
-    windowSettings* newWindow() {
-        app()->_menuItemNewWindow_Action();
-        auto* w = qobject_cast<windowSettings*>(app()->windowAt(0));
-        if (w)
-            driver::activate(w);
-        return w;
-    }
+    windowSettings* newWindow() { return driver::newSettingsWindow(); }
 
     // A window in front with a project opened through Open Folder, by its shortcut.
     windowSettings* openByKeyboard(const QString& path) {

@@ -55,11 +55,7 @@ class RunGuardTest : public QObject {
 
     App* app() const { return App::instance(); }
 
-    windowSettings* newWindow() {
-        app()->_menuItemNewWindow_Action();
-        auto* w = qobject_cast<windowSettings*>(app()->windowAt(0));
-        return w && driver::activate(w) ? w : nullptr;
-    }
+    windowSettings* newWindow() { return driver::newSettingsWindow(); }
 
     // The ways a user closes the window in front: the shortcut, the menu item, and what a
     // window manager or the window's own button would send.

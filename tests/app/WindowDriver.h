@@ -4,6 +4,9 @@
 // Drives the program's real windows in tests: drags and drops as a file manager sends
 // them, activation, and a clean slate between test functions.
 
+#include "app/App.h"
+#include "settings/windowSettings.h"
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -68,6 +71,14 @@ inline bool activate(QWidget* window) {
     window->activateWindow();
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowActive(window);
+}
+
+// A new empty settings window, opened by the New Window command and brought to the front;
+// null when it does not come to the front.
+inline windowSettings* newSettingsWindow() {
+    App::instance()->_menuItemNewWindow_Action();
+    auto* w = qobject_cast<windowSettings*>(App::instance()->windowAt(0));
+    return w && activate(w) ? w : nullptr;
 }
 
 // Closes every window of the program and destroys those that delete themselves on close.

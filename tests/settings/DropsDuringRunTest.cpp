@@ -68,13 +68,7 @@ class DropsDuringRunTest : public QObject {
         return writePocketQuery(m_tmp->path(), pq);
     }
 
-    windowSettings* newWindow() {
-        app()->_menuItemNewWindow_Action();
-        auto* w = qobject_cast<windowSettings*>(app()->windowAt(0));
-        if (w)
-            driver::activate(w);
-        return w;
-    }
+    windowSettings* newWindow() { return driver::newSettingsWindow(); }
 
     // Drags `path` onto `target` and drops it, then tries Open Folder on `path` too, through
     // the menu's enabling and through the shortcut, as the user would.
