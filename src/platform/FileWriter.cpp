@@ -19,6 +19,11 @@ int g_failCountdown = 0;
 // beyond this many the oldest is synced, long after its writeback started.
 constexpr std::size_t kMostPending = 64;
 
+// After this many bytes the file system is asked, in the background, to write everything back
+// to the disk: small enough that the sync at the end has little left, large enough that the
+// flushes do not keep the disk from streaming.
+constexpr qsizetype kFlushAhead = qsizetype(4) << 20;
+
 const QString kTemporaryLead = QStringLiteral(".morvane-");
 const QString kTemporaryTail = QStringLiteral(".tmp");
 constexpr qsizetype kTemporaryRandom = 10;
@@ -43,7 +48,7 @@ void FileWriter::failNthWrite(int n) {
 }
 
 FileWriter::FileWriter(const QString& folderPath, FileCalls& calls)
-    : m_folderPath(folderPath), m_calls(calls) {}
+    : m_folderPath(folderPath), m_calls(calls), m_flush(folderPath) {}
 
 FileWriter::~FileWriter() {
     for (const Pending& p : m_pending)
@@ -197,6 +202,11 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
     m_pending.push_back({fd, name});
     m_placed << name;
     m_folderChanged = true;
+    m_unflushed += data.size();
+    if (m_unflushed >= kFlushAhead) {
+        m_flush.request();
+        m_unflushed = 0;
+    }
     while (m_pending.size() > kMostPending)
         syncOldest();
     return true;

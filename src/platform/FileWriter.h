@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/BackgroundFlush.h"
 #include "platform/FileCalls.h"
 
 #include <QByteArray>
@@ -13,8 +14,9 @@
 // temporary file in the folder (one without a name where the file system allows it) and
 // put under its name only when all of it was written, so a failure or a crash never leaves
 // a truncated file under the target's name. Files are not synced one by one, which would
-// make the disk wait between them: their writeback starts at once, and syncWritten() then
-// makes the data of all of them and the folder's names durable together.
+// make the disk wait between them: their writeback starts at once, every few megabytes the
+// file system is flushed in the background, and syncWritten() then makes the data of all of
+// them and the folder's names durable together.
 class FileWriter {
 public:
     // A file that did not reach the disk, and why, in the system's words.
@@ -100,4 +102,7 @@ private:
     // Whether names changed since the folder was last synced.
     bool m_folderChanged = false;
     std::vector<NotWritten> m_failures;
+    // Bytes written since the last background flush was asked for.
+    qsizetype m_unflushed = 0;
+    BackgroundFlush m_flush;
 };

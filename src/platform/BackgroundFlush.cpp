@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/BackgroundFlush.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+BackgroundFlush::BackgroundFlush(QString folderPath) : m_folderPath(std::move(folderPath)) {}
+
+BackgroundFlush::~BackgroundFlush() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void BackgroundFlush::request() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_requested = true;
+        // Most writers never write enough to ask: the thread starts with the first request.
+        if (!m_thread.joinable())
+            m_thread = std::thread(&BackgroundFlush::loop, this);
+    }
+    m_wake.notify_one();
+}
+
+void BackgroundFlush::loop() {
+    // A descriptor of its own: syncfs reports a writeback error once per descriptor, and the
+    // writer's own sync of the folder must still learn of it.
+    const int folder =
+        ::open(QFile::encodeName(m_folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_requested || m_stopping; });
+        if (m_stopping)
+            break;
+        m_requested = false;
+        lock.unlock();
+        if (folder >= 0)
+            ::syncfs(folder);
+        lock.lock();
+    }
+    if (folder >= 0)
+        ::close(folder);
+}
