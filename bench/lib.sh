@@ -73,3 +73,36 @@ measure_median() {
     peak=$(printf '%s\n' "${peaks[@]}" | sort -g | sed -n "$((middle + 1))p")
     echo "$wall $peak"
 }
+
+# Like `measure_median` for several commands at once, taken in turns (one run of each per
+# round), so that a machine that slows down or speeds up meanwhile weighs on all of them
+# alike. Each label L names an array `cmd_L` holding its command; a function `after_L`, when
+# there is one, runs after each of its runs, untimed. Prints one line "label wall_seconds
+# peak_kilobytes" per label, the medians of its `runs` runs.
+measure_interleaved() {
+    local -A walls=() peaks=()
+    local label wall peak user sys r
+    for ((r = 0; r < runs; r++)); do
+        for label in "$@"; do
+            local -n command="cmd_$label"
+            prepare
+            if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${command[@]}" >"$work/stdout" \
+                2>"$work/stderr"; then
+                echo "failed: ${command[*]}" >&2
+                cat "$work/stderr" >&2
+                exit 1
+            fi
+            unset -n command
+            read -r wall peak user sys <"$work/time"
+            walls[$label]+="$wall "
+            peaks[$label]+="$peak "
+            if declare -F "after_$label" >/dev/null; then "after_$label"; fi
+        done
+    done
+    local middle=$(((runs - 1) / 2 + 1))
+    for label in "$@"; do
+        wall=$(printf '%s\n' ${walls[$label]} | sort -g | sed -n "${middle}p")
+        peak=$(printf '%s\n' ${peaks[$label]} | sort -g | sed -n "${middle}p")
+        echo "$label $wall $peak"
+    done
+}

@@ -63,11 +63,6 @@ int FileCalls::write(int fd, const QByteArray& data, const QString&) {
     return 0;
 }
 
-void FileCalls::startWriteback(int fd, const QString&) {
-    // Only a hint: where it is not supported the data is written by the later sync.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 int FileCalls::link(int fd, int folder, const QString& name) {
     // The descriptor's entry in /proc names the file without a name; linking to it with
     // AT_SYMLINK_FOLLOW gives the file a name and needs no privilege.

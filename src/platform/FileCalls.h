@@ -26,8 +26,6 @@ public:
     virtual int createNamed(int folder, const QString& name);
     // Writes all of `data` to the file.
     virtual int write(int fd, const QByteArray& data, const QString& name);
-    // Starts writing the file's data to the disk without waiting for it.
-    virtual void startWriteback(int fd, const QString& name);
     // Gives a file made by createAnonymous the name `name`; EEXIST when the name is taken.
     virtual int link(int fd, int folder, const QString& name);
     // Renames `from` to `to`, replacing a file (never a folder) named `to`.

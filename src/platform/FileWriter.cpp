@@ -16,12 +16,14 @@ namespace {
 int g_failCountdown = 0;
 
 // Files put in place whose data is not synced yet keep their descriptor open until it is;
-// beyond this many the oldest is synced, long after its writeback started.
+// beyond this many the oldest is synced, which a background flush has mostly written back by
+// then.
 constexpr std::size_t kMostPending = 64;
 
 // After this many bytes the file system is asked, in the background, to write everything back
 // to the disk: small enough that the sync at the end has little left, large enough that the
-// flushes do not keep the disk from streaming.
+// flushes do not keep the disk from streaming. Starting each file's writeback as it is written
+// instead costs the run's own thread the work of submitting it.
 constexpr qsizetype kFlushAhead = qsizetype(4) << 20;
 
 const QString kTemporaryLead = QStringLiteral(".morvane-");
@@ -182,10 +184,8 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
             return false;
         }
         int error = injectFailure ? ENOSPC : m_calls.write(fd, data, name);
-        if (error == 0) {
-            m_calls.startWriteback(fd, name);
+        if (error == 0)
             error = putInPlace(fd, tempName, name);
-        }
         if (error == 0)
             break;
         m_calls.close(fd);

@@ -14,9 +14,9 @@
 // temporary file in the folder (one without a name where the file system allows it) and
 // put under its name only when all of it was written, so a failure or a crash never leaves
 // a truncated file under the target's name. Files are not synced one by one, which would
-// make the disk wait between them: their writeback starts at once, every few megabytes the
-// file system is flushed in the background, and syncWritten() then makes the data of all of
-// them and the folder's names durable together.
+// make the disk wait between them: every few megabytes the file system is flushed in the
+// background, and syncWritten() then makes the data of all of them and the folder's names
+// durable together.
 class FileWriter {
 public:
     // A file that did not reach the disk, and why, in the system's words.
