@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,14 @@ QByteArray native(const QString& name) {
 // 0 for a call that returned 0, otherwise the error it left in errno.
 int outcome(int result) {
     return result == 0 ? 0 : errno;
+}
+
+// A file being written is locked until it is closed, or its process ends: a run that removes
+// the temporary files a killed run left behind thus leaves those of a run under way alone.
+// Only a courtesy between runs, so a file system without locks changes nothing.
+int lockedWhileOpen(int fd) {
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
 }
 
 } // namespace
@@ -38,13 +47,13 @@ int FileCalls::openFolder(const QString& path) {
 
 int FileCalls::createAnonymous(int folder) {
     const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    return fd >= 0 ? fd : -errno;
+    return fd >= 0 ? lockedWhileOpen(fd) : -errno;
 }
 
 int FileCalls::createNamed(int folder, const QString& name) {
     const int fd = ::openat(folder, native(name).constData(),
                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
-    return fd >= 0 ? fd : -errno;
+    return fd >= 0 ? lockedWhileOpen(fd) : -errno;
 }
 
 int FileCalls::write(int fd, const QByteArray& data, const QString&) {

@@ -20,9 +20,10 @@ public:
     // Opens a folder for the calls below; follows a link to it (the user chose it so).
     virtual int openFolder(const QString& path);
     // A new empty file in the folder that has no name yet (O_TMPFILE); EOPNOTSUPP and
-    // similar where the file system has no such files.
+    // similar where the file system has no such files. Locked (flock) while it is open.
     virtual int createAnonymous(int folder);
-    // A new empty file under `name`, which must not exist yet; never follows a link.
+    // A new empty file under `name`, which must not exist yet; never follows a link. Locked
+    // (flock) while it is open.
     virtual int createNamed(int folder, const QString& name);
     // Writes all of `data` to the file.
     virtual int write(int fd, const QByteArray& data, const QString& name);

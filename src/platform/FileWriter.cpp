@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -103,16 +104,21 @@ QStringList FileWriter::removeLeftovers() {
     const QStringList names =
         QDir(m_folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names) {
-        struct stat st;
-        if (!isTemporaryName(name) ||
-            ::fstatat(m_folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) !=
-                0 ||
-            !S_ISREG(st.st_mode))
+        if (!isTemporaryName(name))
             continue;
-        if (m_calls.unlink(m_folder, name) == 0) {
+        const int fd = ::openat(m_folder, QFile::encodeName(name).constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        // A file still locked is being written by another run in this folder.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+            m_calls.unlink(m_folder, name) == 0) {
             removed << name;
             m_folderChanged = true;
         }
+        ::close(fd);
     }
     return removed;
 }

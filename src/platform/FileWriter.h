@@ -36,7 +36,7 @@ public:
     static bool isTemporaryName(const QString& name);
 
     // Removes the temporary files of ours that an interrupted run left in the folder (files
-    // only, never anything else); returns their names.
+    // only, never anything else, nor those another run is writing); returns their names.
     QStringList removeLeftovers();
 
     // Writes `data` as the file `name`, replacing a file of that name but never a folder or

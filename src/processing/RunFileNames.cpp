@@ -4,8 +4,6 @@
 #include "processing/PartName.h"
 #include "processing/SafeFileName.h"
 
-#include <QStringList>
-
 #include <algorithm>
 
 namespace {
@@ -40,22 +38,17 @@ RunFileNames RunFileNames::of(const project& record, const ProcessOptions& optio
     const qsizetype room = SafeFileName::roomBefore(
         std::max<qsizetype>(lastPartSuffix.toUtf8().size(), kLogFileExtra));
 
-    // The files the run reads or renames: no part may take their names (a folder "x part 2"
-    // holds "x part 2.gpx"). Writing a part there would replace the source or the .prc file, and
-    // the deletion or the rename that follows would then remove or move that part.
-    QStringList inputs = {source};
-    if (!record.PRCFile.isEmpty())
-        inputs << record.PRCFile.displayName();
-    const auto takesAnInput = [&](const QString& base) {
-        return std::any_of(inputs.begin(), inputs.end(), [&](const QString& input) {
-            return isAPartName(input, base, extension, lastPart);
-        });
+    // No part may take the source's name (a folder "x part 2" holds "x part 2.gpx"): writing a
+    // part there would replace the source, and the deletion that follows would remove that
+    // part. The .prc file and the log file end otherwise than parts do.
+    const auto takesTheSource = [&](const QString& base) {
+        return isAPartName(source, base, extension, lastPart);
     };
     // The longest start of `wanted` that fits, with a "_" after it where the plain one would
-    // take an input's name.
+    // take the source's name.
     const auto partBaseOf = [&](const QString& wanted) {
         const QString plain = SafeFileName::shortened(wanted, room);
-        return takesAnInput(plain) ? SafeFileName::shortened(wanted, room - 1) + u'_' : plain;
+        return takesTheSource(plain) ? SafeFileName::shortened(wanted, room - 1) + u'_' : plain;
     };
 
     const QString query = SafeFileName::of(record.GCQueryName, record.name);

@@ -171,3 +171,28 @@ TEST(FileWriter, LargeRunsStayWholeWhileTheDiskIsFlushedInTheBackground) {
     missing.request();
     missing.request();
 }
+
+// Two runs in one folder (scripts may start them): the one that starts second must not take
+// a temporary file that the other is writing for a leftover of a killed run.
+TEST(FileWriter, LeftoversAreRemovedButNotTheFilesOfARunUnderWay) {
+    QTemporaryDir tmp;
+    const int folder = FileCalls::system().openFolder(tmp.path());
+    ASSERT_GE(folder, 0);
+    const QString writing = QStringLiteral(".morvane-0123456789.tmp");
+    const int underWay = FileCalls::system().createNamed(folder, writing);
+    ASSERT_GE(underWay, 0);
+    QFile left(tmp.filePath(QStringLiteral(".morvane-abcdefghij.tmp")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("left by a power cut");
+    left.close();
+
+    EXPECT_EQ(FileWriter(tmp.path()).removeLeftovers(),
+              QStringList{QStringLiteral(".morvane-abcdefghij.tmp")});
+    EXPECT_EQ(filesIn(tmp.path()), QStringList{writing});
+
+    // Once that run has closed it (or ended), whatever is left is a leftover.
+    FileCalls::system().close(underWay);
+    EXPECT_EQ(FileWriter(tmp.path()).removeLeftovers(), QStringList{writing});
+    EXPECT_EQ(filesIn(tmp.path()), QStringList());
+    FileCalls::system().close(folder);
+}
