@@ -318,12 +318,21 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(second.readAllStandardError()),
                  QStringLiteral("morvane-assistant: %1 is not a folder.\n").arg(file));
 
-        const QString three = QStringLiteral(
-            "windows: 3: Settings for Gamma | Settings for Beta | Settings for Alpha");
-        QVERIFY2(first.waitForLine(three), qPrintable(first.windows()));
+        // The two new windows in front of Alpha's; which of them ends in front is the
+        // platform's to say, as their activations arrive one after the other.
+        const QStringList three = {
+            QStringLiteral(
+                "windows: 3: Settings for Gamma | Settings for Beta | Settings for Alpha"),
+            QStringLiteral(
+                "windows: 3: Settings for Beta | Settings for Gamma | Settings for Alpha")};
+        QTRY_VERIFY2_WITH_TIMEOUT(three.contains(first.windows()), qPrintable(first.windows()),
+                                  kWaitMs);
+        // Asked again once all has settled, the program still lists them so.
+        const auto listed = [&first] { return first.lines().filter(u"windows: ").size(); };
+        const qsizetype before = listed();
         first.send("list");
-        QVERIFY(first.waitForLine(three));
-        QCOMPARE(first.windows(), three);
+        QTRY_VERIFY_WITH_TIMEOUT(listed() > before, kWaitMs);
+        QVERIFY2(three.contains(first.windows()), qPrintable(first.windows()));
     }
 
     // Closing the last window ends the program with 0; the program started with a folder
