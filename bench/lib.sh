@@ -30,6 +30,18 @@ bench_fresh_copy() {
     cat "$src" "$work"/run/PQ/PQ.gpx >/dev/null 2>&1 || true
 }
 
+# Runs `prepare` (untimed), then the command under /usr/bin/time, its output going to
+# $work/stdout and $work/stderr; leaves "wall_seconds peak_kilobytes user_seconds
+# system_seconds" in $work/time. Ends the script when the command fails.
+time_once() {
+    prepare
+    if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+        echo "failed: $*" >&2
+        cat "$work/stderr" >&2
+        exit 1
+    fi
+}
+
 # Runs a command `runs` times under /usr/bin/time; prints "wall_seconds peak_kilobytes" of the
 # fastest run. A function `prepare` runs before each, untimed. The output of the last run is
 # left in $work/stdout and $work/stderr; the CPU time (user and system) of every run is added
@@ -37,12 +49,7 @@ bench_fresh_copy() {
 measure() {
     local best_wall="" best_peak="" wall peak user sys
     for ((r = 0; r < runs; r++)); do
-        prepare
-        if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
-            echo "failed: $*" >&2
-            cat "$work/stderr" >&2
-            exit 1
-        fi
+        time_once "$@"
         read -r wall peak user sys <"$work/time"
         awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f\n", u + s }' >>"$work/cpus"
         if [[ -z $best_wall ]] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
@@ -53,45 +60,19 @@ measure() {
     echo "$best_wall $best_peak"
 }
 
-# Like `measure`, but prints "wall_seconds peak_kilobytes" as the medians of the `runs` runs
-# (each taken on its own; with an even count the lower middle value).
-measure_median() {
-    local walls=() peaks=() wall peak user sys
-    for ((r = 0; r < runs; r++)); do
-        prepare
-        if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
-            echo "failed: $*" >&2
-            cat "$work/stderr" >&2
-            exit 1
-        fi
-        read -r wall peak user sys <"$work/time"
-        walls+=("$wall")
-        peaks+=("$peak")
-    done
-    local middle=$(((runs - 1) / 2))
-    wall=$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$((middle + 1))p")
-    peak=$(printf '%s\n' "${peaks[@]}" | sort -g | sed -n "$((middle + 1))p")
-    echo "$wall $peak"
-}
-
-# Like `measure_median` for several commands at once, taken in turns (one run of each per
-# round), so that a machine that slows down or speeds up meanwhile weighs on all of them
-# alike. Each label L names an array `cmd_L` holding its command; a function `after_L`, when
-# there is one, runs after each of its runs, untimed. Prints one line "label wall_seconds
-# peak_kilobytes" per label, the medians of its `runs` runs.
+# Runs several commands `runs` times each, taken in turns (one run of each per round), so that
+# a machine that slows down or speeds up meanwhile weighs on all of them alike. Each label L
+# names an array `cmd_L` holding its command; a function `after_L`, when there is one, runs
+# after each of its runs, untimed; `prepare` runs before each. Prints one line "label
+# wall_seconds peak_kilobytes" per label, the medians of its runs (with an even count the
+# lower middle value).
 measure_interleaved() {
     local -A walls=() peaks=()
     local label wall peak user sys r
     for ((r = 0; r < runs; r++)); do
         for label in "$@"; do
             local -n command="cmd_$label"
-            prepare
-            if ! /usr/bin/time -f "%e %M %U %S" -o "$work/time" "${command[@]}" >"$work/stdout" \
-                2>"$work/stderr"; then
-                echo "failed: ${command[*]}" >&2
-                cat "$work/stderr" >&2
-                exit 1
-            fi
+            time_once "${command[@]}"
             unset -n command
             read -r wall peak user sys <"$work/time"
             walls[$label]+="$wall "

@@ -9,11 +9,11 @@ QString PartName::of(std::int64_t n) const {
     return m_base + kLead + QString::number(n) + u'.' + kExtension;
 }
 
-std::int64_t PartName::numberOf(const QString& fileName) const {
+std::int64_t PartName::numberOf(const QString& fileName, Qt::CaseSensitivity cs) const {
     const QString lead = m_base + kLead;
     const QString tail = u'.' + kExtension;
-    if (fileName.size() <= lead.size() + tail.size() || !fileName.startsWith(lead) ||
-        !fileName.endsWith(tail))
+    if (fileName.size() <= lead.size() + tail.size() || !fileName.startsWith(lead, cs) ||
+        !fileName.endsWith(tail, cs))
         return 0;
     const QString digits = fileName.mid(lead.size(), fileName.size() - lead.size() - tail.size());
     bool ok = false;

@@ -15,8 +15,10 @@ public:
     // The name of part n (from 1), in plain decimal digits.
     QString of(std::int64_t n) const;
 
-    // n when `fileName` is exactly the name of part n, otherwise 0.
-    std::int64_t numberOf(const QString& fileName) const;
+    // n when `fileName` is exactly the name of part n, otherwise 0; `cs` says whether case
+    // counts, as it does not on the FAT file system of a memory card.
+    std::int64_t numberOf(const QString& fileName,
+                          Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
 
 private:
     QString m_base;

@@ -6,30 +6,10 @@
 
 #include <algorithm>
 
-namespace {
-
-// Whether `name` is that of one of the parts base + " part N." + extension, N from 1 to
-// lastPart. Case is ignored, as on the FAT file system of a memory card.
-bool isAPartName(const QString& name, const QString& base, const QString& extension,
-                 qsizetype lastPart) {
-    const QString lead = base + QStringLiteral(" part ");
-    const QString tail = u'.' + extension;
-    if (name.size() <= lead.size() + tail.size() || !name.startsWith(lead, Qt::CaseInsensitive) ||
-        !name.endsWith(tail, Qt::CaseInsensitive))
-        return false;
-    const QString number = name.mid(lead.size(), name.size() - lead.size() - tail.size());
-    bool ok = false;
-    const qlonglong n = number.toLongLong(&ok);
-    return ok && n >= 1 && n <= lastPart && QString::number(n) == number;
-}
-
-} // namespace
-
 RunFileNames RunFileNames::of(const project& record, const ProcessOptions& options) {
     const qsizetype caches = GpxLayout(record.xcontent).cacheCount();
     const qsizetype lastPart = std::max<qsizetype>(caches, 1);
     const QString source = record.GPXFile.displayName();
-    const QString& extension = PartName::kExtension;
 
     // Room for the longest suffix: " part N.ext" of the last part the split can make, or
     // "Log " and ".txt" (".prc" is shorter still).
@@ -41,8 +21,10 @@ RunFileNames RunFileNames::of(const project& record, const ProcessOptions& optio
     // No part may take the source's name (a folder "x part 2" holds "x part 2.gpx"): writing a
     // part there would replace the source, and the deletion that follows would remove that
     // part. The .prc file and the log file end otherwise than parts do.
+    // Case is ignored, as on the FAT file system of a memory card.
     const auto takesTheSource = [&](const QString& base) {
-        return isAPartName(source, base, extension, lastPart);
+        const std::int64_t n = PartName(base).numberOf(source, Qt::CaseInsensitive);
+        return n >= 1 && n <= lastPart;
     };
     // The longest start of `wanted` that fits, with a "_" after it where the plain one would
     // take the source's name.

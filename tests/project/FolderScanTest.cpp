@@ -19,6 +19,15 @@ protected:
 
 const QString kSeptember21 = longDate(QDate(2005, 9, 21));
 
+// A query folder in `parent` whose GPX file holds `content` as it is.
+QString folderWithGpx(const QString& parent, const QByteArray& content) {
+    PocketQuerySpec pq;
+    pq.withGpx = false;
+    const QString folder = writePocketQuery(parent, pq);
+    writeFile(folder + QStringLiteral("/12345.gpx"), content);
+    return folder;
+}
+
 } // namespace
 
 TEST_F(FolderScan, BothFilesGiveAllSixFactsInOrder) {
@@ -118,12 +127,9 @@ TEST_F(FolderScan, FewerThanFiveChildrenReadTheNameAndShowTheDayOfTheScan) {
 TEST_F(FolderScan, TheFirstWaypointEndsTheHeader) {
     // An extra first header element: the header grows by one, the name and time elements
     // are found wherever they stand, and the count stays that of the waypoints.
-    PocketQuerySpec pq;
-    QByteArray xml = pocketQueryXml(pq);
+    QByteArray xml = pocketQueryXml({});
     xml.replace("<name>My Query</name>", "<extra>first</extra><name>My Query</name>");
-    pq.withGpx = false;
-    const QString folder = make(pq);
-    writeFile(folder + QStringLiteral("/12345.gpx"), xml);
+    const QString folder = folderWithGpx(tmp.path(), xml);
     ScanOutcome out = scanFolder(folder);
     EXPECT_EQ(out.error, QString());
     EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("My Query"));
@@ -227,11 +233,8 @@ TEST_F(FolderScan, ANameThatSaysNothingGivesTheFoldersName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        PocketQuerySpec pq;
-        pq.withGpx = false;
-        const QString folder = writePocketQuery(dir.path(), pq);
-        writeFile(folder + QStringLiteral("/12345.gpx"), pocketQueryXml({}).replace(c.from, c.to));
-        const ScanOutcome out = scanFolder(folder);
+        const ScanOutcome out =
+            scanFolder(folderWithGpx(dir.path(), pocketQueryXml({}).replace(c.from, c.to)));
         EXPECT_EQ(out.error, QString());
         EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("12345"));
         EXPECT_EQ(out.record->GCQueryName, QStringLiteral("12345"));
@@ -296,11 +299,7 @@ TEST_F(FolderScan, BrokenDocumentsStopTheScanWithAClearMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        PocketQuerySpec pq;
-        pq.withGpx = false;
-        const QString folder = writePocketQuery(dir.path(), pq);
-        writeFile(folder + QStringLiteral("/12345.gpx"), c.content);
-        const ScanOutcome out = scanFolder(folder);
+        const ScanOutcome out = scanFolder(folderWithGpx(dir.path(), c.content));
         EXPECT_TRUE(out.error.contains(QStringLiteral("12345.gpx"))) << out.error.toStdString();
         EXPECT_TRUE(out.error.contains(c.mustMention)) << out.error.toStdString();
         // Location and both file labels were shown before the failure; no GPX fact was.

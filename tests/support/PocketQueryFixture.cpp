@@ -49,7 +49,7 @@ QByteArray prose(int seed, int chars) {
 
 using Header = PocketQuerySpec::Header;
 
-// A waypoint's time (when the spec has one) and name, each on a line of its own.
+// A waypoint's time (when the query asks for one) and name, each on a line of its own.
 QByteArray timeAndName(const PocketQuerySpec& pq, const QByteArray& label, const QByteArray& nl,
                        const QByteArray& in2) {
     QByteArray x;
@@ -151,8 +151,8 @@ QByteArray rootStart(const PocketQuerySpec& pq) {
            "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0\">";
 }
 
-// The header children in the spec's layout, each without indentation or line end (the
-// metadata element has them inside).
+// The header children in the layout the query asks for, each without indentation or line
+// end (the metadata element has them inside).
 QList<QByteArray> headerElements(const PocketQuerySpec& pq, const QByteArray& nl,
                                  const QByteArray& in1, const QByteArray& in2) {
     const QByteArray name =
