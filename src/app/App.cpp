@@ -2,10 +2,10 @@
 #include "app/App.h"
 
 #include "app/FileTypes.h"
+#include "app/RunGuard.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
 #include "platform/FolderChooser.h"
-#include "platform/RunInProgress.h"
 #include "platform/Version.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
@@ -42,6 +42,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     installMenuHandlers();
 
     installEventFilter(this);
+    // Installed last, so that it sees every event first.
+    installEventFilter(new RunGuard(this));
     ProjectOpener::setInstance(this);
 }
 
@@ -84,7 +86,7 @@ bool App::quitsWithLastWindow() {
 void App::quitWithoutWindows() {
     // Looked at again: a window hidden on the way to another one (a settings window when its
     // run starts) is no reason to end.
-    if (windowCount() == 0 && !RunInProgress::active())
+    if (windowCount() == 0)
         quit();
 }
 
@@ -94,11 +96,9 @@ void App::openStartUpWindows(const QStringList& folders) {
         startNewProject(FolderItem(folders[i]), i > 0, windowSettings::defaultInstance());
 }
 
-void App::openHandedOver(const QStringList& folders) {
-    if (RunInProgress::active()) {
-        m_waitingFolders.push_back(folders);
-        return;
-    }
+bool App::openHandedOver(const QStringList& folders) {
+    if (RunGuard::refusing())
+        return false;
     if (folders.isEmpty())
         startNewProject(FolderItem(), true, nullptr);
     for (const QString& folder : folders)
@@ -107,6 +107,7 @@ void App::openHandedOver(const QStringList& folders) {
         front->raise();
         front->activateWindow();
     }
+    return true;
 }
 
 void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) {
@@ -121,6 +122,10 @@ void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* tar
         window = qobject_cast<windowSettings*>(target);
         if (!window)
             window = qobject_cast<windowSettings*>(windowAt(0));
+        // A window that is still reading a document keeps it: its project cannot change
+        // under the load.
+        if (window && window->isLoading())
+            window = nullptr;
     }
 
     if (window && FileTypes::instance().accepts(QStringLiteral("Folder"), folder)) {
@@ -142,22 +147,14 @@ void App::EnableMenuItems() {
     myMenuBar* menus = myMenuBar::instance();
     menus->item(QStringLiteral("menuItemNewWindow"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemAbout"))->setEnabled(true);
-    updateOpenFolderItem();
+    menus->item(QStringLiteral("menuItemOpenFolder"))->setEnabled(true);
     updateMenu();
 }
 
-void App::updateOpenFolderItem() {
-    myMenuBar::instance()
-        ->item(QStringLiteral("menuItemOpenFolder"))
-        ->setEnabled(!RunInProgress::active());
-}
-
 void App::updateMenu() {
-    // During a run no window closes: the run paints its window and reads its settings window
-    // until it returns.
     myMenuBar::instance()
         ->item(QStringLiteral("menuItemCloseWindow"))
-        ->setEnabled(windowCount() != 0 && !RunInProgress::active());
+        ->setEnabled(windowCount() != 0);
     emit windowsChanged();
 }
 
@@ -166,10 +163,6 @@ void App::OpenDocument(const FolderItem& item) {
 }
 
 void App::_menuItemOpenFolder_Action() {
-    // Input held back during a run reaches the program before the run is over: it opens
-    // nothing.
-    if (RunInProgress::active())
-        return;
     // The window in front when the user asked decides, not the one in front once the dialog
     // is answered: the About window hides when the dialog takes the front.
     QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
@@ -193,8 +186,6 @@ void App::_menuItemNewWindow_Action() {
 }
 
 void App::_menuItemCloseWindow_Action() {
-    if (RunInProgress::active())
-        return;
     if (QWidget* front = windowAt(0))
         front->close();
     updateMenu();
@@ -236,25 +227,6 @@ void App::track(QWidget* window) {
 void App::runChanged(bool underWay) {
     updateMenu();
     emit runUnderWayChanged(underWay);
-    if (underWay || RunInProgress::active())
-        return;
-    // What waited for the run is done once the run's handler has returned.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (RunInProgress::active())
-                return;
-            if (m_quitAfterRun) {
-                m_quitAfterRun = false;
-                quit();
-                return;
-            }
-            std::vector<QStringList> waiting;
-            waiting.swap(m_waitingFolders);
-            for (const QStringList& folders : waiting)
-                openHandedOver(folders);
-        },
-        Qt::QueuedConnection);
 }
 
 void App::bringToFront(QWidget* window) {
@@ -264,13 +236,6 @@ void App::bringToFront(QWidget* window) {
 }
 
 bool App::event(QEvent* event) {
-    // Quit during a run waits for its end; closing the run's windows now would pull them
-    // from under it.
-    if (event->type() == QEvent::Quit && RunInProgress::active()) {
-        m_quitAfterRun = true;
-        event->accept();
-        return true;
-    }
     if (event->type() == QEvent::FileOpen) {
         OpenDocument(FolderItem(static_cast<QFileOpenEvent*>(event)->file()));
         event->accept();
@@ -300,19 +265,6 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowTitleChange:
         if (isDocumentWindow(watched))
             updateMenu();
-        break;
-    case QEvent::Close:
-        // No window closes while a run is under way, whatever asks: the command, a close
-        // button, "Cancel" or the window manager.
-        if (isDocumentWindow(watched) && RunInProgress::active()) {
-            event->ignore();
-            return true;
-        }
-        break;
-    case QEvent::ShortcutOverride:
-        // A key comes before its shortcut is looked up: Open Folder's state is brought up
-        // to date first, so a run that ended since the item was disabled does not keep it so.
-        updateOpenFolderItem();
         break;
     default:
         break;

@@ -27,8 +27,8 @@ public:
     // further one in a window of its own, as if dropped there.
     void openStartUpWindows(const QStringList& folders);
     // Folders handed over by a later start of the program, each in a new settings window
-    // (none: a new, empty one), in front. During a run they wait for its end.
-    void openHandedOver(const QStringList& folders);
+    // (none: a new, empty one), in front. Refused (false) while a run is under way.
+    bool openHandedOver(const QStringList& folders);
 
     // ProjectOpener: opens `folder` in a new settings window or in `target`. An empty item
     // or one that is no folder only provides the window.
@@ -36,13 +36,13 @@ public:
 
     // Brings the states of the program's own menu items up to date.
     void EnableMenuItems();
-    // Close Window is enabled exactly when a window is open and no run is under way.
+    // Close Window is enabled exactly when a window is open.
     void updateMenu();
     // Requests from the system to open an item are accepted and ignored.
     void OpenDocument(const FolderItem& item);
 
     // Asks for a folder and opens it like a folder dropped on the frontmost settings window,
-    // or in a new one when another kind of window is in front. Refused during a run.
+    // or in a new one when another kind of window is in front.
     void _menuItemOpenFolder_Action();
     void _menuItemAbout_Action();
     void _menuItemNewWindow_Action();
@@ -69,9 +69,6 @@ protected:
 
 private:
     void installMenuHandlers();
-    // Open Folder is disabled while a run is under way; brought up to date when a menu opens
-    // and before a shortcut key is looked up.
-    void updateOpenFolderItem();
     void track(QWidget* window);
     void bringToFront(QWidget* window);
     std::vector<QWidget*> visibleWindows() const;
@@ -80,8 +77,4 @@ private:
 
     // Front first; hidden windows stay in the list and keep their place.
     std::vector<QPointer<QWidget>> m_windows;
-    // Quit was asked for during a run: the program ends when the run is over.
-    bool m_quitAfterRun = false;
-    // Folders handed over during a run, opened when it is over.
-    std::vector<QStringList> m_waitingFolders;
 };

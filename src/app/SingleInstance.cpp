@@ -15,12 +15,14 @@ namespace {
 constexpr quint32 kRequest = 0x4d4f5256; // "MORV"
 // The answer to a request that was taken.
 constexpr char kTaken = 'T';
+// The answer to a request that the program refuses now (it is in the middle of a run).
+constexpr char kBusy = 'B';
 // How long a start waits for the lock, the connection and the answer.
 constexpr int kLockMs = 10000;
 constexpr int kConnectMs = 2000;
 constexpr int kAnswerMs = 10000;
 
-enum class HandOver { NoProgram, Taken, NoAnswer };
+enum class HandOver { NoProgram, Taken, Busy, NoAnswer };
 
 HandOver handOver(const QString& name, const QStringList& folders) {
     QLocalSocket socket;
@@ -39,6 +41,8 @@ HandOver handOver(const QString& name, const QStringList& folders) {
     }
     char answer = 0;
     socket.getChar(&answer);
+    if (answer == kBusy)
+        return HandOver::Busy;
     return answer == kTaken ? HandOver::Taken : HandOver::NoAnswer;
 }
 
@@ -78,6 +82,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& folders) {
     switch (handOver(name, folders)) {
     case HandOver::Taken:
         return Outcome::HandedOver;
+    case HandOver::Busy:
+        return Outcome::Busy;
     case HandOver::NoAnswer:
         return Outcome::NoAnswer;
     case HandOver::NoProgram:
@@ -108,10 +114,10 @@ void SingleInstance::acceptConnection() {
                 socket->abort();
                 return;
             }
-            socket->putChar(kTaken);
+            const bool taken = !m_handler || m_handler(folders);
+            socket->putChar(taken ? kTaken : kBusy);
             socket->flush();
             socket->disconnectFromServer();
-            emit openRequested(folders);
         });
     }
 }

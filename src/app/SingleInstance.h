@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QLocalServer;
 
@@ -16,6 +17,7 @@ public:
     enum class Outcome {
         Primary,    // no program ran: this one listens and goes on
         HandedOver, // the running program took the folders: this start ends with 0
+        Busy,       // the running program refused them for now: this start ends with 1
         NoAnswer,   // a program runs but did not answer: this start ends with 1
     };
 
@@ -29,12 +31,15 @@ public:
     // starts listening when there is none.
     Outcome claim(const QStringList& folders);
 
-signals:
-    // Another start asked for these folders (none: a new, empty window).
-    void openRequested(const QStringList& folders);
+    // Opens the folders another start asks for (none: a new, empty window); false when the
+    // program refuses them now. The answer goes back to that start.
+    using Handler = std::function<bool(const QStringList& folders)>;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
 private:
     void acceptConnection();
+
+    Handler m_handler;
 
     QLocalServer* m_server;
 };

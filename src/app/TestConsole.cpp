@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "platform/RunInProgress.h"
+#include "settings/windowSettings.h"
 
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -66,12 +67,22 @@ void TestConsole::readCommands() {
             if (button && button->isEnabled())
                 button->click();
         } else if (command == u"process") {
-            QWidget* front = m_app->windowAt(0);
-            auto* button =
-                front ? front->findChild<QPushButton*>(QStringLiteral("btnProcess")) : nullptr;
-            if (button && button->isEnabled())
-                // After this handler: the run holds the event loop until it is over.
-                QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+            pressProcess();
         }
     }
+}
+
+void TestConsole::pressProcess() {
+    auto* front = qobject_cast<windowSettings*>(m_app->windowAt(0));
+    if (!front)
+        return;
+    // A folder opened a moment ago may still be read: "Process..." is pressed once it can be.
+    if (front->isLoading()) {
+        connect(front, &windowSettings::loadFinished, this, &TestConsole::pressProcess,
+                Qt::SingleShotConnection);
+        return;
+    }
+    auto* button = front->findChild<QPushButton*>(QStringLiteral("btnProcess"));
+    if (button && button->isEnabled())
+        button->click();
 }

@@ -24,6 +24,8 @@ public:
 private:
     void printWindows();
     void readCommands();
+    // "Process..." in the settings window in front, once it has read its folder.
+    void pressProcess();
     void print(const QString& line);
 
     App* m_app;

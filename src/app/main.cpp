@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
         switch (instance.claim(folders)) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
+        case SingleInstance::Outcome::Busy:
+            printLine(stderr, QStringLiteral("morvane-assistant: the running program is "
+                                             "processing a Pocket Query; try again when it is "
+                                             "done."));
+            return 1;
         case SingleInstance::Outcome::NoAnswer:
             printLine(stderr,
                       QStringLiteral("morvane-assistant: the running program does not answer."));
@@ -71,7 +76,8 @@ int main(int argc, char** argv) {
         case SingleInstance::Outcome::Primary:
             break;
         }
-        QObject::connect(&instance, &SingleInstance::openRequested, &app, &App::openHandedOver);
+        instance.setHandler(
+            [&app](const QStringList& handed) { return app.openHandedOver(handed); });
         TestConsole::startIfAsked(&app);
         app.openStartUpWindows(folders);
         return app.exec();

@@ -2,6 +2,7 @@
 #include "app/myMenuBar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -93,8 +94,9 @@ myMenuBar* myMenuBar::instance() {
     return bar;
 }
 
-myMenuBar::myMenuBar(QObject* parent) : QObject(parent) {
+myMenuBar::myMenuBar(QObject* parent) : QObject(parent), m_programCommands(new QActionGroup(this)) {
     setObjectName(QStringLiteral("myMenuBar"));
+    m_programCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     for (const MenuRow& row : kMenu) {
         if (!row.menu)
             continue; // the menus themselves exist only inside each window's bar
@@ -105,6 +107,8 @@ myMenuBar::myMenuBar(QObject* parent) : QObject(parent) {
         if (row.shortcut)
             action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         action->setMenuRole(row.role);
+        if (!separator && qstrcmp(row.menu, "FileMenu") == 0)
+            m_programCommands->addAction(action);
         m_items.append(action);
     }
     // Close Window is enabled only while a window is open; the application decides.

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QAction;
+class QActionGroup;
 class QMenuBar;
 
 // The application's menus, File and Edit. One instance holds every item as a QAction; each
@@ -22,6 +23,10 @@ public:
     // Every item, separators included, in the order of the menus.
     QList<QAction*> items() const { return m_items; }
 
+    // The File menu's commands, which act on the program rather than on a text field:
+    // disabling the group disables them all, whatever their own states.
+    QActionGroup* programCommands() const { return m_programCommands; }
+
     // Fills `bar` with the File and Edit menus of the shared items.
     void installInto(QMenuBar* bar) const;
 
@@ -36,4 +41,5 @@ private:
     void updateEditItems() const;
 
     QList<QAction*> m_items;
+    QActionGroup* m_programCommands;
 };

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileCalls.h"
 
+#include "platform/FolderItem.h"
+
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +24,10 @@ QByteArray native(const QString& name) {
 // 0 for a call that returned 0, otherwise the error it left in errno.
 int outcome(int result) {
     return result == 0 ? 0 : errno;
+}
+
+std::filesystem::path nativePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 // A file being written is locked until it is closed, or its process ends: a run that removes
@@ -54,6 +63,21 @@ int FileCalls::createNamed(int folder, const QString& name) {
     const int fd = ::openat(folder, native(name).constData(),
                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
     return fd >= 0 ? lockedWhileOpen(fd) : -errno;
+}
+
+int FileCalls::openExisting(int folder, const QString& name) {
+    const int fd =
+        ::openat(folder, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+bool FileCalls::isRegularFile(int fd, const QString&) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int FileCalls::tryLock(int fd, const QString&) {
+    return outcome(::flock(fd, LOCK_EX | LOCK_NB));
 }
 
 int FileCalls::write(int fd, const QByteArray& data, const QString&) {
@@ -104,6 +128,10 @@ int FileCalls::renameNoReplace(int folder, const QString& from, const QString& t
     return outcome(::renameat(folder, source.constData(), folder, target.constData()));
 }
 
+bool FileCalls::renameChangingCase(const QString& fromPath, const QString& toPath) {
+    return QFile::rename(fromPath, toPath);
+}
+
 int FileCalls::sync(int fd, const QString&) {
     // Waits for this file's writeback and learns of its errors, without the flush of the
     // disk's cache that fdatasync adds for every file; syncFolder flushes once for all.
@@ -132,4 +160,23 @@ int FileCalls::unlink(int folder, const QString& name) {
 
 void FileCalls::close(int fd) {
     ::close(fd);
+}
+
+bool FileCalls::isLink(int folder, const QString& name) {
+    struct stat st;
+    return ::fstatat(folder, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
+bool FileCalls::exists(const QString& path) {
+    return FolderItem(path).exists();
+}
+
+bool FileCalls::sameFile(const QString& a, const QString& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(nativePath(a), nativePath(b), error) && !error;
+}
+
+QStringList FileCalls::listFiles(const QString& folderPath) {
+    return QDir(folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
 }

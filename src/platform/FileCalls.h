@@ -3,13 +3,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-// The system calls with which files are written into a folder, one virtual function each.
-// The base class makes them for real; a test derives from it to record their order or to
-// make one of them fail, and calls the base for the rest. Every call names the file it
-// concerns (a name inside the folder) so that a record reads as what happened. Calls that
-// can fail return 0 or the system's error number (errno); those that open return a
-// descriptor, or minus the error number.
+// The system calls with which files are written into a folder, one virtual function each,
+// and the checks and listings a run makes there before it changes a name. The base class
+// makes them for real; a test derives from it to record their order or to make one of them
+// fail, and calls the base for the rest. Every call names the file it concerns (a name inside
+// the folder, or for the checks and listings the path the run knows it by) so that a record
+// reads as what happened. Calls that can fail return 0 or the system's error number (errno);
+// those that open return a descriptor, or minus the error number.
 class FileCalls {
 public:
     virtual ~FileCalls() = default;
@@ -25,6 +27,12 @@ public:
     // A new empty file under `name`, which must not exist yet; never follows a link. Locked
     // (flock) while it is open.
     virtual int createNamed(int folder, const QString& name);
+    // Opens the existing file `name` to read, never following a link nor waiting on a fifo.
+    virtual int openExisting(int folder, const QString& name);
+    // Whether the open file is a regular file, not a fifo, device or socket.
+    virtual bool isRegularFile(int fd, const QString& name);
+    // Takes a written file's lock without waiting; EWOULDBLOCK while another run holds it.
+    virtual int tryLock(int fd, const QString& name);
     // Writes all of `data` to the file.
     virtual int write(int fd, const QByteArray& data, const QString& name);
     // Gives a file made by createAnonymous the name `name`; EEXIST when the name is taken.
@@ -33,6 +41,8 @@ public:
     virtual int rename(int folder, const QString& from, const QString& to);
     // Renames `from` to `to`; EEXIST when anything is named `to` already.
     virtual int renameNoReplace(int folder, const QString& from, const QString& to);
+    // Renames `fromPath` to `toPath`, the same file's name in another case; true when done.
+    virtual bool renameChangingCase(const QString& fromPath, const QString& toPath);
     // Waits until the file's data has been written out and says whether that failed. The
     // data is durable only after the next syncFolder.
     virtual int sync(int fd, const QString& name);
@@ -43,6 +53,15 @@ public:
     virtual int unlink(int folder, const QString& name);
     // Closes a descriptor.
     virtual void close(int fd);
+
+    // Whether `name` in the folder is a symbolic link (a dangling one too).
+    virtual bool isLink(int folder, const QString& name);
+    // Whether anything, a file, folder or link (even a dangling one), is at `path` now.
+    virtual bool exists(const QString& path);
+    // Whether two paths name one and the same file (as on a file system that ignores case).
+    virtual bool sameFile(const QString& a, const QString& b);
+    // The names of the files in the folder, hidden and special ones too, no folders or links.
+    virtual QStringList listFiles(const QString& folderPath);
 
     // The system's text for an error number, such as "Permission denied".
     static QString reasonOf(int error);

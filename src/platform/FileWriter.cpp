@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileWriter.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
-
-int g_failCountdown = 0;
 
 // Files put in place whose data is not synced yet keep their descriptor open until it is;
 // beyond this many the oldest is synced, which a background flush has mostly written back by
@@ -45,10 +37,6 @@ bool meansNoAnonymousFiles(int error) {
 }
 
 } // namespace
-
-void FileWriter::failNthWrite(int n) {
-    g_failCountdown = n;
-}
 
 FileWriter::FileWriter(const QString& folderPath, FileCalls& calls)
     : m_folderPath(folderPath), m_calls(calls), m_flush(folderPath) {}
@@ -101,24 +89,20 @@ QStringList FileWriter::removeLeftovers() {
     QStringList removed;
     if (!openFolder())
         return removed;
-    const QStringList names =
-        QDir(m_folderPath).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names = m_calls.listFiles(m_folderPath);
     for (const QString& name : names) {
         if (!isTemporaryName(name))
             continue;
-        const int fd = ::openat(m_folder, QFile::encodeName(name).constData(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = m_calls.openExisting(m_folder, name);
         if (fd < 0)
             continue;
-        struct stat st;
         // A file still locked is being written by another run in this folder.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) &&
+        if (m_calls.isRegularFile(fd, name) && m_calls.tryLock(fd, name) != EWOULDBLOCK &&
             m_calls.unlink(m_folder, name) == 0) {
             removed << name;
             m_folderChanged = true;
         }
-        ::close(fd);
+        m_calls.close(fd);
     }
     return removed;
 }
@@ -162,19 +146,13 @@ int FileWriter::putInPlace(int fd, QString& tempName, const QString& name) {
 }
 
 bool FileWriter::write(const QString& name, const QByteArray& data) {
-    bool injectFailure = false;
-    if (g_failCountdown > 0 && --g_failCountdown == 0)
-        injectFailure = true;
-
     if (!openFolder()) {
         fail(name, m_folderError);
         return false;
     }
     // A link under the target's name is neither followed nor replaced: it may lead out of
     // the folder, and replacing it would lose what the user put there.
-    struct stat st;
-    if (::fstatat(m_folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode)) {
+    if (m_calls.isLink(m_folder, name)) {
         fail(name, QStringLiteral("Is a symbolic link"));
         return false;
     }
@@ -189,7 +167,7 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
             fail(name, -fd);
             return false;
         }
-        int error = injectFailure ? ENOSPC : m_calls.write(fd, data, name);
+        int error = m_calls.write(fd, data, name);
         if (error == 0)
             error = putInPlace(fd, tempName, name);
         if (error == 0)
@@ -198,7 +176,7 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
         const bool wasAnonymous = tempName.isEmpty();
         if (!wasAnonymous)
             m_calls.unlink(m_folder, tempName);
-        if (wasAnonymous && m_anonymousFiles && error == ENOENT && !injectFailure) {
+        if (wasAnonymous && m_anonymousFiles && error == ENOENT) {
             m_anonymousFiles = false;
             continue;
         }
@@ -272,8 +250,8 @@ QString FileWriter::rename(const QString& from, const QString& to) {
     return {};
 }
 
-bool FileWriter::writeWhole(const QString& path, const QByteArray& data) {
+bool FileWriter::writeWhole(const QString& path, const QByteArray& data, FileCalls& calls) {
     const QFileInfo info(path);
-    FileWriter writer(info.absolutePath());
+    FileWriter writer(info.absolutePath(), calls);
     return writer.write(info.fileName(), data) && writer.syncWritten();
 }

@@ -65,12 +65,12 @@ public:
     // syncWritten() syncs the folder.
     void noteChange() { m_folderChanged = true; }
 
-    // Writes a whole file and syncs it and its folder at once; false when any step failed.
-    static bool writeWhole(const QString& path, const QByteArray& data);
+    // The calls this writer makes, through which the other file actions on its folder go too.
+    FileCalls& calls() const { return m_calls; }
 
-    // Fault seam for tests: the n-th call of write from now on (counting from 1) fails as a
-    // full disk would, after its temporary file was created. 0 switches it off.
-    static void failNthWrite(int n);
+    // Writes a whole file and syncs it and its folder at once; false when any step failed.
+    static bool writeWhole(const QString& path, const QByteArray& data,
+                           FileCalls& calls = FileCalls::system());
 
 private:
     // A file put in place whose data is not known to be on the disk yet.

@@ -2,18 +2,29 @@
 #include "platform/RunInProgress.h"
 
 namespace {
-// Runs happen on the one user-interface thread, so a plain counter suffices.
+// Runs are marked on the window thread alone, so a plain counter suffices.
 int g_runs = 0;
+
+RunInProgress::Listener& listener() {
+    static RunInProgress::Listener l;
+    return l;
+}
 } // namespace
 
 bool RunInProgress::active() {
     return g_runs > 0;
 }
 
+void RunInProgress::setListener(Listener l) {
+    listener() = std::move(l);
+}
+
 RunInProgress::Scope::Scope() {
-    ++g_runs;
+    if (++g_runs == 1 && listener())
+        listener()(true);
 }
 
 RunInProgress::Scope::~Scope() {
-    --g_runs;
+    if (--g_runs == 0 && listener())
+        listener()(false);
 }

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Whether a processing run is under way somewhere in the program. A run holds the event loop
-// in its own hands; windows and commands ask this before doing anything that would close a
-// window of the run or open a project in the middle of it.
+#include <functional>
+
+// Whether a processing run is under way somewhere in the program. Kept on the window thread:
+// a run's window marks its run from start to end, and the program's guard learns of it here.
 class RunInProgress {
 public:
     // True while at least one Scope exists.
     static bool active();
+
+    // Told with true when the first run starts and with false when the last one ends.
+    using Listener = std::function<void(bool underWay)>;
+    static void setListener(Listener listener);
 
     // Marks a run as under way for as long as it lives.
     class Scope {

@@ -4,24 +4,6 @@
 #include "platform/FolderItem.h"
 #include "project/GpxLayout.h"
 
-#include <QFile>
-#include <filesystem>
-#include <system_error>
-
-namespace {
-
-std::filesystem::path nativePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// Whether two paths name one and the same file (as on a file system that ignores case).
-bool sameFile(const QString& a, const QString& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(nativePath(a), nativePath(b), error) && !error;
-}
-
-} // namespace
-
 void FileActions::deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
                                FileWriter& writer, ProcessLog& log) {
     const QString shown = record.GPXFile.displayName();
@@ -54,28 +36,29 @@ void FileActions::renamePrc(const project& record, const QString& queryFileName,
         record.PRCFile.isEmpty() ? record.path + oldName : record.PRCFile.absolutePath();
     const QString target = record.path + newName;
     const QString done = oldName + QStringLiteral(" has been renamed to ") + newName + u'.';
+    FileCalls& calls = writer.calls();
 
-    if (!FolderItem(source).exists()) {
+    if (!calls.exists(source)) {
         log.append(oldName + QStringLiteral(" could not be renamed to ") + newName +
                    QStringLiteral(": it is no longer in the folder."));
         return;
     }
-    if (FolderItem(target).exists()) {
-        if (!sameFile(source, target)) {
+    if (calls.exists(target)) {
+        if (!calls.sameFile(source, target)) {
             log.append(oldName + QStringLiteral(" has kept its name because ") + newName +
                        QStringLiteral(" already exists in the folder."));
             return;
         }
-        // Already named so: nothing to move.
+        // Already named so: nothing to move, so the log must not claim a rename.
         if (FolderItem(source).name() == FolderItem(target).name()) {
-            log.append(done);
+            log.append(oldName + QStringLiteral(" already has the name of the Pocket Query."));
             return;
         }
     }
     bool renamed = false;
-    if (FolderItem(target).exists()) {
+    if (calls.exists(target)) {
         // The same file under a name that differs in case only (a memory card's file system).
-        renamed = QFile::rename(source, target);
+        renamed = calls.renameChangingCase(source, target);
         if (renamed)
             writer.noteChange();
     } else {

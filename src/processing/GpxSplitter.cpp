@@ -8,7 +8,6 @@
 #include "processing/PartText.h"
 #include "processing/WriteFailureText.h"
 
-#include <QDir>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -22,11 +21,10 @@ constexpr int kScrollAfterCache = 9999;
 // The part files of this name series that are in the folder before the split, by number:
 // files only, not folders or links, which no run writes, and not the source itself (the
 // folder "x part 9" holds "x part 9.gpx").
-std::map<std::int64_t, QString> partsInFolder(const QString& folder, const PartName& names,
-                                              const QString& source) {
+std::map<std::int64_t, QString> partsInFolder(FileCalls& calls, const QString& folder,
+                                              const PartName& names, const QString& source) {
     std::map<std::int64_t, QString> parts;
-    const QStringList files =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList files = calls.listFiles(folder);
     for (const QString& file : files)
         if (const std::int64_t n = names.numberOf(file); n > 0 && file != source)
             parts[n] = file;
@@ -63,7 +61,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
     const std::int64_t limit = limitFor(m_options.maxFileSizeKB);
     const PartName names(m_partBase);
     const std::map<std::int64_t, QString> earlierParts =
-        partsInFolder(m_record.path, names, m_record.GPXFile.name());
+        partsInFolder(m_writer.calls(), m_record.path, names, m_record.GPXFile.name());
     const QString folderName = FolderItem(m_record.path).displayName();
     const CacheSerializer serializer(root);
 

@@ -6,10 +6,10 @@
 #include "platform/ReadableText.h"
 #include "platform/RunInProgress.h"
 #include "processing/ProcessingRun.h"
+#include "processing/QueuedOutput.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,11 +17,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
-// A redraw asked for sooner than this after the last one waits for the next: screens show
-// about 60 frames a second, and painting every cache would slow a long run down.
+// Lines that arrive sooner than this after the field was last brought up to date wait for the
+// next frame: screens show about 60 frames a second, and laying out the field for every cache
+// would slow a long run down.
 constexpr qint64 kFrameMs = 16;
 
 enum class Kind { Caption, Log, Progress, Button };
@@ -58,6 +60,9 @@ windowProcess::windowProcess(QWidget* parent) : QWidget(parent, Qt::Window) {
     // A processing window serves one run; closing it ends it for good.
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &windowProcess::flushLog);
+    connect(&m_watcher, &QFutureWatcherBase::finished, this, &windowProcess::runEnded);
 }
 
 windowProcess::~windowProcess() = default;
@@ -147,35 +152,26 @@ ProcessOptions windowProcess::optionsFromSettings(const QWidget* settings) {
 }
 
 void windowProcess::processProject() {
-    if (!project) {
+    if (!project || m_running) {
         finished();
         return;
     }
-    m_sincePaint.start();
-    // From here until the run returns, its two windows stay: a close is refused and a
-    // deletion waits (see event and eventFilter).
-    const QPointer<QWidget> settings = wSettings;
-    if (settings)
-        settings->installEventFilter(this);
+    const ProcessOptions options = optionsFromSettings(wSettings);
+    m_sinceFlush.start();
     m_running = true;
+    m_runScope.emplace();
     emit runUnderWayChanged(true);
-    {
-        const RunInProgress::Scope running;
-        ProcessingRun::run(*project, optionsFromSettings(settings), *this);
-    }
+    // The worker shares the record and the output with this window, never the window itself:
+    // whatever becomes of the window, the run ends as it would have.
+    std::shared_ptr<QueuedOutput> out = QueuedOutput::create(this, this);
+    m_watcher.setFuture(QtConcurrent::run(
+        [record = project, options, out] { ProcessingRun::run(*record, options, *out); }));
+}
+
+void windowProcess::runEnded() {
     m_running = false;
-    // A deletion held back cannot be asked for again with deleteLater (Qt drops a second
-    // request for the same object), so it is carried out once the run's handler has returned.
-    if (settings) {
-        settings->removeEventFilter(this);
-        if (m_deleteSettingsAfterRun)
-            QMetaObject::invokeMethod(
-                settings, [gone = settings.data()] { delete gone; }, Qt::QueuedConnection);
-    }
+    m_runScope.reset();
     emit runUnderWayChanged(false);
-    if (m_deleteAfterRun)
-        QMetaObject::invokeMethod(
-            this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void windowProcess::startLog(const QString& line) {
@@ -199,28 +195,28 @@ void windowProcess::progress(int percent) {
 }
 
 void windowProcess::redraw() {
-    if (m_sincePaint.isValid() && m_sincePaint.elapsed() < kFrameMs)
+    if (m_sinceFlush.isValid() && m_sinceFlush.elapsed() < kFrameMs) {
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start(int(kFrameMs - m_sinceFlush.elapsed()));
         return;
-    paintNow();
+    }
+    flushLog();
 }
 
 void windowProcess::message(const QString& text) {
-    paintNow();
+    flushLog();
     MessageBox::show(this, text);
 }
 
 void windowProcess::finished() {
     flushLog();
-    // Clicks and keys that came during the run were held back; they reach their windows now,
-    // while "Done" is still disabled, so that an impatient click where it sits does not
-    // close the window the moment the run ends.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_btnDone->setEnabled(true);
     m_btnDone->setFocus();
-    paintNow();
 }
 
 void windowProcess::flushLog() {
+    m_flushTimer.stop();
+    m_sinceFlush.restart();
     if (!m_pendingLines.isEmpty()) {
         // The field holds one paragraph per line; the log's carriage returns stay in m_log.
         QString shown = m_pendingLines;
@@ -237,13 +233,6 @@ void windowProcess::flushLog() {
     }
 }
 
-void windowProcess::paintNow() {
-    flushLog();
-    // The run holds the event loop; let paint and layout events through, but no input.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_sincePaint.restart();
-}
-
 void windowProcess::btnDone_Action() {
     close();
     if (ProjectOpener* opener = ProjectOpener::instance())
@@ -255,34 +244,7 @@ void windowProcess::btnDone_Close() {
         wSettings->close();
 }
 
-bool windowProcess::event(QEvent* event) {
-    if (event->type() == QEvent::DeferredDelete && m_running) {
-        m_deleteAfterRun = true;
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-bool windowProcess::eventFilter(QObject* watched, QEvent* event) {
-    if (m_running && watched == wSettings) {
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            return true;
-        }
-        if (event->type() == QEvent::DeferredDelete) {
-            m_deleteSettingsAfterRun = true;
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void windowProcess::closeEvent(QCloseEvent* event) {
-    // Like the missing close button: during the run, the window cannot be closed.
-    if (m_running) {
-        event->ignore();
-        return;
-    }
     btnDone_Close();
     QWidget::closeEvent(event);
 }

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/RunInProgress.h"
 #include "processing/ProcessOptions.h"
 #include "processing/RunOutput.h"
 #include "project/project.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -15,7 +20,8 @@ class QProgressBar;
 class QPushButton;
 
 // The window in which one processing run takes place: a caption, the live log, a progress
-// bar and "Done". It reads the run's options from the hidden settings window that started it.
+// bar and "Done". The run goes on a worker thread; what it reports reaches the window through
+// queued calls, so the window stays painted and its log scrolls while the run goes.
 class windowProcess : public QWidget, public RunOutput {
     Q_OBJECT
 public:
@@ -27,7 +33,8 @@ public:
     // The settings window that started the run; closed when this window closes.
     QPointer<QWidget> wSettings;
 
-    // Runs the processing with the options read from wSettings; returns when the run is over.
+    // Starts the run with the options read from wSettings and returns; runUnderWayChanged
+    // tells when it is over.
     void processProject();
     // The log's line end: one carriage return.
     static QString platformReturn();
@@ -39,7 +46,7 @@ public:
 
     // The log as the run wrote it, with its carriage returns.
     QString logText() const { return m_log; }
-    // True from the start of processProject until it returns.
+    // True from the start of processProject until the run has ended.
     bool runUnderWay() const { return m_running; }
 
     // The options of a run from a settings window's controls, found by their names: a check
@@ -60,14 +67,12 @@ signals:
     void runUnderWayChanged(bool underWay);
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
     void flushLog();
-    void paintNow();
+    void runEnded();
 
     QString m_log;
     QString m_pendingLines; // lines logged since the field was last brought up to date
@@ -76,11 +81,11 @@ private:
     QPlainTextEdit* m_fldLog = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_btnDone = nullptr;
-    QElapsedTimer m_sincePaint;
-    // The run holds this window and its settings window on the stack: neither may close or
-    // be destroyed before it returns.
+    QElapsedTimer m_sinceFlush;
+    // Brings the log field up to date once lines have waited a frame.
+    QTimer m_flushTimer;
     bool m_running = false;
-    // Deletions asked for during the run, carried out when it is over.
-    bool m_deleteAfterRun = false;
-    bool m_deleteSettingsAfterRun = false;
+    // Marks the program as running a run for as long as this window's run lasts.
+    std::optional<RunInProgress::Scope> m_runScope;
+    QFutureWatcher<void> m_watcher;
 };

@@ -6,13 +6,13 @@
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
-#include "platform/RunInProgress.h"
 #include "processing/windowProcess.h"
 #include "project/FolderScan.h"
 #include "settings/ElidedLabel.h"
 #include "settings/OptionRules.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <iterator>
 
 namespace {
@@ -197,6 +198,7 @@ windowSettings::windowSettings(QWidget* parent) : QWidget(parent) {
     CreateControls();
     connectHandlers();
     Open();
+    connect(&m_scan, &QFutureWatcherBase::finished, this, [this] { scanEnded(m_scan.result()); });
 }
 
 windowSettings::~windowSettings() = default;
@@ -291,16 +293,53 @@ void windowSettings::initProject() {
         label->clear();
         ReadableText::setTone(label, ReadableText::Tone::Plain);
     }
-    try {
-        scanProject(*project, [this](const ScanFact& fact) { showFact(fact); });
-    } catch (const Failure& failure) {
-        // The facts shown so far stay; the record holds no usable document, so the rules
-        // offer no GPX option and no run.
-        applyRules(true);
-        MessageBox::show(this, failure.message());
-        return;
-    }
+    // A large document takes seconds to read. The window stays painted and says so, and its
+    // controls take no input meanwhile: the rules and a run need the whole document.
+    m_loading = true;
+    m_focusBeforeLoad = m_content->focusWidget();
+    m_content->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    control<QLabel>("txtDate")->setText(QStringLiteral("Reading the GPX File..."));
+
+    // The facts reach the window through queued calls; the application object carries them,
+    // since only this thread may find out whether the window still exists.
+    const QPointer<windowSettings> self = this;
+    const FactSink toWindow = [self](const ScanFact& fact) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, fact] {
+                if (self && self->m_loading)
+                    self->showFact(fact);
+            },
+            Qt::QueuedConnection);
+    };
+    m_scan.setFuture(QtConcurrent::run([record = project, toWindow]() -> std::optional<QString> {
+        try {
+            scanProject(*record, toWindow);
+        } catch (const Failure& failure) {
+            return failure.message();
+        }
+        return std::nullopt;
+    }));
+}
+
+void windowSettings::scanEnded(const std::optional<QString>& failure) {
+    m_loading = false;
+    unsetCursor();
+    auto* date = control<QLabel>("txtDate");
+    if (date->text() == QLatin1String("Reading the GPX File..."))
+        date->clear();
+    // Enabled again before the rules, which read the controls' own states; the focus goes
+    // back where the user left it, unless the rules move it.
+    m_content->setEnabled(true);
+    if (m_focusBeforeLoad && m_focusBeforeLoad->isEnabled())
+        m_focusBeforeLoad->setFocus(Qt::OtherFocusReason);
+    // After a failure the facts shown so far stay; the record holds no usable document, so
+    // the rules offer no GPX option and no run.
     applyRules(true);
+    emit loadFinished();
+    if (failure)
+        MessageBox::show(this, *failure);
 }
 
 void windowSettings::showFact(const ScanFact& fact) {
@@ -336,6 +375,9 @@ void windowSettings::refreshInterface() {
 }
 
 void windowSettings::applyRules(bool projectOpened) {
+    // The worker fills the record while it loads; the rules look at it once it is done.
+    if (m_loading)
+        return;
     auto* split = control<QCheckBox>("boxSplitGPX");
     auto* size = control<QLineEdit>("fldMaxFileSIzeKB");
     auto* renameGpx = control<QCheckBox>("boxRenameGPX");
@@ -428,9 +470,8 @@ bool windowSettings::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
-    // A run holds the program; a project opened in the middle of it would scan and maybe ask
-    // the user while the run writes its files. The drag shows that it is not accepted.
-    if (RunInProgress::active() || droppedFolder(event->mimeData()).isEmpty()) {
+    // A window still reading a document keeps it; the drag shows that it is not accepted.
+    if (m_loading || droppedFolder(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -438,7 +479,7 @@ void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
-    if (RunInProgress::active() || droppedFolder(event->mimeData()).isEmpty()) {
+    if (m_loading || droppedFolder(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -448,7 +489,7 @@ void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
 void windowSettings::dropEvent(QDropEvent* event) {
     const QString folder = droppedFolder(event->mimeData());
     ProjectOpener* opener = ProjectOpener::instance();
-    if (RunInProgress::active() || folder.isEmpty() || !opener) {
+    if (m_loading || folder.isEmpty() || !opener) {
         event->ignore();
         return;
     }
@@ -460,9 +501,7 @@ void windowSettings::dropEvent(QDropEvent* event) {
     QMetaObject::invokeMethod(
         this,
         [this, folder] {
-            // A run that started since the drop refuses it as it refuses drops.
-            ProjectOpener* later = ProjectOpener::instance();
-            if (later && !RunInProgress::active())
+            if (ProjectOpener* later = ProjectOpener::instance())
                 later->startNewProject(FolderItem(folder), false, this);
         },
         Qt::QueuedConnection);

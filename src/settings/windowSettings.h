@@ -4,8 +4,11 @@
 #include "project/ScanFact.h"
 #include "project/project.h"
 
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QMenuBar;
 
@@ -32,9 +35,13 @@ public:
     // The window's project; null until a folder has been opened in it.
     ProjectPtr project;
 
-    // Scans the folder of `project` (name and path set), shows its facts and applies the
-    // option rules. A folder that cannot be read is reported in a message box.
+    // Scans the folder of `project` (name and path set) on a worker thread, shows its facts as
+    // they come and, once the document is read, applies the option rules; loadFinished then
+    // tells. A folder that cannot be read is reported in a message box. Until then the window
+    // shows that it is busy and its controls take no input.
     void initProject();
+    // True from initProject until the scan has ended.
+    bool isLoading() const { return m_loading; }
     // Enables the options and "Process..." that the project and the other options allow.
     void refreshInterface();
 
@@ -46,6 +53,10 @@ public:
     void boxRenamePRC_Action();
     void boxDeleteSourceGPX_Action();
     void btnCancel_Action();
+
+signals:
+    // The scan started by initProject has ended and the rules have run.
+    void loadFinished();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -63,10 +74,17 @@ private:
     // readers.
     void makeKeyboardReachable();
     void showFact(const ScanFact& fact);
+    // On the window thread, once the worker's scan has ended; `failure` is its message.
+    void scanEnded(const std::optional<QString>& failure);
     // The option rules; `projectOpened` when a project has just been opened in the window.
     void applyRules(bool projectOpened);
 
     template <class T> T* control(const char* name) const;
 
     QWidget* m_content = nullptr;
+    bool m_loading = false;
+    // The control that had the focus when the load began.
+    QPointer<QWidget> m_focusBeforeLoad;
+    // The scan under way; the message of a failed scan, or none.
+    QFutureWatcher<std::optional<QString>> m_scan;
 };

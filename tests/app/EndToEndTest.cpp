@@ -52,9 +52,8 @@ class EndToEndTest : public QObject {
         return w;
     }
 
-    windowProcess* processWindow() const {
-        return qobject_cast<windowProcess*>(app()->windowAt(0));
-    }
+    // The processing window in front, once its run has ended.
+    windowProcess* processWindow() const { return driver::finishedRun(); }
 
 private slots:
     void init() {

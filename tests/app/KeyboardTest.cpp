@@ -79,7 +79,7 @@ class KeyboardTest : public QObject {
             return nullptr;
         m_answer = path;
         key(Qt::Key_O, Qt::ControlModifier);
-        return driver::activate(w) ? w : nullptr;
+        return driver::waitForLoads() && driver::activate(w) ? w : nullptr;
     }
 
 private slots:
@@ -142,7 +142,7 @@ private slots:
             windowSettings* started = newWindow();
             QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Run"))));
             QTest::keyClick(started, Qt::Key_Return);
-            frontmost = qobject_cast<windowProcess*>(app()->windowAt(0));
+            frontmost = driver::finishedRun();
             QVERIFY(frontmost);
         } else {
             behind->close();
@@ -160,6 +160,7 @@ private slots:
         else
             myMenuBar::instance()->item(QStringLiteral("menuItemOpenFolder"))->trigger();
         QCOMPARE(m_asked, 1);
+        QVERIFY(driver::waitForLoads());
 
         auto* opened = qobject_cast<windowSettings*>(app()->windowAt(0));
         if (opensIn == u"-") {
@@ -297,6 +298,7 @@ private slots:
             } else if (step.startsWith(u"open:")) {
                 m_answer = folder(arg);
                 key(Qt::Key_O, Qt::ControlModifier);
+                QVERIFY(driver::waitForLoads());
                 QCOMPARE(w->windowTitle(), QStringLiteral("Settings for ") + arg);
                 QVERIFY(driver::activate(w));
             }
@@ -318,6 +320,7 @@ private slots:
         m_answer = path;
         key(Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(m_asked, 1);
+        QVERIFY(driver::waitForLoads());
         QCOMPARE(w->windowTitle(), QStringLiteral("Settings for Keys"));
         QVERIFY(driver::activate(w));
         // The size first: it has the focus with its text selected, so typing replaces it.
@@ -344,9 +347,9 @@ private slots:
             QVERIFY2(!child<QCheckBox>(w, off)->isChecked(), off);
         QVERIFY(child<QCheckBox>(w, "boxRenamePRC")->isChecked());
 
-        // Return presses "Process...": the run takes place before the key returns.
+        // Return presses "Process...".
         key(Qt::Key_Return);
-        QPointer<windowProcess> run = qobject_cast<windowProcess*>(app()->windowAt(0));
+        QPointer<windowProcess> run = driver::finishedRun();
         QVERIFY(run);
         QCOMPARE(run->windowTitle(), QStringLiteral("Processing Keys"));
         QVERIFY(run->logText().contains(QStringLiteral("maximum file size of 60kB")));

@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Commands that would close a window, given while a run holds the event loop: the run paints
-// its window between caches and lets timers and posted events through, so a Close Window
-// queued by the user arrives in the middle of it.
+// What the program refuses while a run is under way on its worker thread: input to every
+// other window, closing, quitting, drops, the File menu's commands and folders handed over by
+// a later start. Nothing refused has any effect, during the run or after it; and the window
+// thread stays free to paint while a document loads and while a run goes.
 
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "platform/FolderChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/RunInProgress.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -27,14 +32,15 @@ using driver::child;
 
 namespace {
 
-constexpr int kCaches = 3000;
+// Long enough that the run is still going when the test has done everything it tries.
+constexpr int kCaches = 6000;
 
 QAction* item(const char* name) {
     return myMenuBar::instance()->item(QString::fromLatin1(name));
 }
 
 // The part files of a run in `folder`, checked whole: each one a complete GPX document.
-// Returns the number of caches they hold together; -1 when a part is cut short.
+// Returns the number of caches they hold together; -1 when a part is cut short or none exist.
 int cachesInCompleteParts(const QString& folder) {
     int caches = 0;
     const QStringList parts =
@@ -48,6 +54,17 @@ int cachesInCompleteParts(const QString& folder) {
     return parts.isEmpty() ? -1 : caches;
 }
 
+QStringList filesIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.sort();
+    return files;
+}
+
+// Lets the event loop run for a while, so that anything queued would have happened.
+void settle() {
+    QTest::qWait(300);
+}
+
 } // namespace
 
 class RunGuardTest : public QObject {
@@ -55,212 +72,236 @@ class RunGuardTest : public QObject {
 
     App* app() const { return App::instance(); }
 
-    windowSettings* newWindow() { return driver::newSettingsWindow(); }
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QStringList m_messages;
+    int m_asked = 0;
 
-    // The ways a user closes the window in front: the shortcut, the menu item, and what a
-    // window manager or the window's own button would send.
-    static void pressClose(QWidget* front, int press) {
-        switch (press % 4) {
+    // A query of `caches` caches in a folder of its own.
+    QString query(const QString& name, int caches) {
+        PocketQuerySpec pq;
+        pq.folderName = name;
+        pq.caches = caches;
+        pq.descriptionChars = 1500;
+        return writePocketQuery(m_tmp->path(), pq);
+    }
+
+    // A settings window with `folder` open, the size set to the smallest.
+    windowSettings* opened(const QString& folder) {
+        windowSettings* w = driver::newSettingsWindow();
+        if (!w || !driver::dropFolder(w, folder))
+            return nullptr;
+        child<QLineEdit>(w, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
+        return w;
+    }
+
+    // Starts the run of `settings` by a click; returns its window, under way.
+    windowProcess* start(windowSettings* settings) {
+        QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
+        auto* run = qobject_cast<windowProcess*>(app()->windowAt(0));
+        return run && run->runUnderWay() ? run : nullptr;
+    }
+
+private slots:
+    void init() {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_messages.clear();
+        m_asked = 0;
+        MessageBox::setHook([this](const QString& text) { m_messages << text; });
+        FolderChooser::setHook([this] {
+            ++m_asked;
+            return m_tmp->path();
+        });
+    }
+    void cleanup() {
+        MessageBox::setHook({});
+        FolderChooser::setHook({});
+        driver::closeAllWindows();
+    }
+
+    // A second window with a project gets a click on "Process...", keys, the File menu's
+    // shortcuts and a drop while another window's run goes: none of it has an effect, then
+    // or after the run. The second source stays, no second run starts.
+    void inputToAnotherWindowDuringARunHasNoEffect() {
+        const QString big = query(QStringLiteral("Big"), kCaches);
+        const QString small = query(QStringLiteral("pq50"), 50);
+        const QString dropped = query(QStringLiteral("Dropped"), 3);
+        QPointer<windowSettings> second = opened(small);
+        QVERIFY(second);
+        QPointer<windowSettings> first = opened(big);
+        QVERIFY(first);
+        const QStringList smallBefore = filesIn(small);
+        const int windowsBefore = app()->windowCount();
+
+        QPointer<windowProcess> run = start(first);
+        QVERIFY(run);
+        second->show();
+        second->raise();
+        QApplication::setActiveWindow(second);
+
+        QTest::mouseClick(child<QPushButton>(second, "btnProcess"), Qt::LeftButton);
+        QTest::mouseClick(child<QCheckBox>(second, "boxDeleteSourceGPX"), Qt::LeftButton);
+        for (const Qt::Key k : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return})
+            QTest::keyClick(second, k);
+        for (const Qt::Key k : {Qt::Key_O, Qt::Key_N, Qt::Key_W, Qt::Key_Q}) {
+            QTest::keyClick(second, k, Qt::ControlModifier);
+            QTest::keyClick(run, k, Qt::ControlModifier);
+        }
+        const driver::Payload payload{{QUrl::fromLocalFile(dropped)}, {}};
+        const bool entered = driver::dragEnter(second, payload);
+        QMimeData data;
+        data.setUrls(payload.urls);
+        QDropEvent drop(driver::dropPoint(second), Qt::CopyAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(second, &drop);
+        // Everything above came while the run was under way.
+        QVERIFY2(run->runUnderWay(), "the run ended before the test had tried everything");
+        QVERIFY(!entered);
+        QVERIFY(!drop.isAccepted());
+
+        QVERIFY(driver::finishedRun(run) == run);
+        settle();
+
+        QCOMPARE(app()->windowCount(), windowsBefore);
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(second->windowTitle(), QStringLiteral("Settings for pq50"));
+        QVERIFY(child<QCheckBox>(second, "boxDeleteSourceGPX")->isChecked());
+        QCOMPARE(filesIn(small), smallBefore);
+        QCOMPARE(m_asked, 0);
+        QCOMPARE(cachesInCompleteParts(big), kCaches);
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(run && first);
+    }
+
+    void closingDuringARunIsRefused_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Ctrl+W on the run's window") << 0;
+        QTest::newRow("Close Window command") << 1;
+        QTest::newRow("window manager's close of the run's window") << 2;
+        QTest::newRow("window manager's close of its settings window") << 3;
+        QTest::newRow("Cancel in another window") << 4;
+        QTest::newRow("window manager's close of another window") << 5;
+    }
+
+    // Every way of closing a window during a run is refused, and not carried out after it;
+    // once the run is over, Close Window closes the finished window and its settings window.
+    void closingDuringARunIsRefused() {
+        QFETCH(int, how);
+        QPointer<windowSettings> other = opened(query(QStringLiteral("Other"), 3));
+        QVERIFY(other);
+        const QString folder = query(QStringLiteral("Big"), kCaches);
+        QPointer<windowSettings> settings = opened(folder);
+        QVERIFY(settings);
+        QPointer<windowProcess> run = start(settings);
+        QVERIFY(run);
+        QApplication::setActiveWindow(run);
+        switch (how) {
         case 0:
-            QTest::keyClick(front, Qt::Key_W, Qt::ControlModifier);
+            QTest::keyClick(run, Qt::Key_W, Qt::ControlModifier);
             break;
         case 1:
             item("menuItemCloseWindow")->trigger();
             break;
         case 2:
-            QCoreApplication::postEvent(front, new QCloseEvent);
+            QCoreApplication::postEvent(run, new QCloseEvent);
+            break;
+        case 3:
+            QCoreApplication::postEvent(settings, new QCloseEvent);
+            break;
+        case 4:
+            QTest::mouseClick(child<QPushButton>(other, "btnCancel"), Qt::LeftButton);
             break;
         default:
-            if (auto* cancel = child<QPushButton>(front, "btnCancel"))
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            else
-                front->close();
+            QCoreApplication::postEvent(other, new QCloseEvent);
             break;
         }
-    }
+        QCoreApplication::sendPostedEvents();
+        QVERIFY2(run->runUnderWay(), "the run ended before the test had tried");
+        QVERIFY(run && run->isVisible() && settings && other && other->isVisible());
 
-private slots:
-    void init() {
-        m_messages.clear();
-        MessageBox::setHook([this](const QString& text) { m_messages << text; });
-    }
-    void cleanup() {
-        MessageBox::setHook({});
-        driver::closeAllWindows();
-    }
+        QVERIFY(driver::finishedRun(run) == run);
+        settle();
+        QVERIFY(run && run->isVisible() && settings && other && other->isVisible());
+        QCOMPARE(cachesInCompleteParts(folder), kCaches);
 
-    void closeWindowDuringARun_data() {
-        QTest::addColumn<bool>("onOtherWindow");
-        QTest::newRow("on the processing window") << false;
-        QTest::newRow("on another settings window") << true;
-    }
-
-    // Close Window pressed again and again during runs of a few thousand caches: every run
-    // ends with complete parts and its windows, and no window of the program closes while a
-    // run is under way.
-    void closeWindowDuringARun() {
-        QFETCH(bool, onOtherWindow);
-        QTemporaryDir tmp;
-        QPointer<windowSettings> other = newWindow();
-        QVERIFY(other);
-
-        // The run lets events through once a frame, so how often Close Window gets pressed
-        // during one run depends on the machine's speed: runs follow one another until it
-        // has been pressed many times in all.
-        constexpr int kPressesWanted = 24;
-        constexpr int kMostRuns = 24;
-        int pressesInAll = 0;
-        for (int loop = 0; loop < kMostRuns && pressesInAll < kPressesWanted; ++loop) {
-            PocketQuerySpec pq;
-            pq.caches = kCaches;
-            pq.descriptionChars = 1500;
-            const QString folder =
-                writePocketQuery(tmp.path() + QStringLiteral("/%1").arg(loop), pq);
-            QPointer<windowSettings> settings = newWindow();
-            QVERIFY(settings);
-            QVERIFY(driver::dropFolder(settings, folder));
-            child<QLineEdit>(settings, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
-            auto* process = child<QPushButton>(settings, "btnProcess");
-            QVERIFY(process->isEnabled());
-
-            QPointer<windowProcess> run;
-            int presses = 0;
-            bool closeWindowOffered = false;
-            QTimer presser;
-            presser.setInterval(0);
-            connect(&presser, &QTimer::timeout, this, [&] {
-                if (!RunInProgress::active())
-                    return;
-                if (!run)
-                    run = qobject_cast<windowProcess*>(app()->windowAt(0));
-                QWidget* front = onOtherWindow ? static_cast<QWidget*>(other) : run.data();
-                if (!front)
-                    return;
-                if (onOtherWindow) {
-                    front->raise();
-                    front->activateWindow();
-                }
-                QApplication::setActiveWindow(front);
-                app()->EnableMenuItems();
-                closeWindowOffered = closeWindowOffered || item("menuItemCloseWindow")->isEnabled();
-                pressClose(front, presses++);
-            });
-            presser.start();
-            QTest::mouseClick(process, Qt::LeftButton);
-            presser.stop();
-
-            qInfo("Close Window pressed %d times during the run", presses);
-            QVERIFY(presses >= 1);
-            pressesInAll += presses;
-            QVERIFY(!RunInProgress::active());
-            // Nothing closed during the run, and Close Window was never offered.
-            QVERIFY(!closeWindowOffered);
-            QVERIFY(run);
-            QVERIFY(other);
-            QVERIFY(settings);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QVERIFY(run);
-            QVERIFY(other);
-            QVERIFY(settings);
-            QVERIFY(run->isVisible());
-            QVERIFY(child<QPushButton>(run, "btnDone")->isEnabled());
-            QVERIFY(run->logText().contains(
-                QStringLiteral("Splitting complete. %1 Caches processed.").arg(kCaches)));
-            QCOMPARE(cachesInCompleteParts(folder), kCaches);
-            QVERIFY(m_messages.isEmpty());
-
-            // Once the run is over, Close Window closes the finished window and its settings
-            // window, as it always did.
-            QVERIFY(driver::activate(run));
-            app()->EnableMenuItems();
-            QVERIFY(item("menuItemCloseWindow")->isEnabled());
-            item("menuItemCloseWindow")->trigger();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QVERIFY(run.isNull());
-            QVERIFY(settings.isNull());
-            QVERIFY(other);
-        }
-        QVERIFY2(pressesInAll >= kPressesWanted, qPrintable(QString::number(pressesInAll)));
-    }
-
-    // A window asked to go away by a deferred deletion during the run stays until the run
-    // is over, and goes then.
-    void deletionDuringARunWaitsForItsEnd() {
-        QTemporaryDir tmp;
-        PocketQuerySpec pq;
-        pq.caches = kCaches;
-        // Long enough for the run to let events through more than once: the deletion is
-        // asked at the first chance and the windows are looked at in the later ones.
-        pq.descriptionChars = 8000;
-        const QString folder = writePocketQuery(tmp.path(), pq);
-        QPointer<windowSettings> settings = newWindow();
-        QVERIFY(settings);
-        QVERIFY(driver::dropFolder(settings, folder));
-        QPointer<windowProcess> run;
-        bool askedAndAlive = false;
-        QTimer asker;
-        asker.setInterval(0);
-        connect(&asker, &QTimer::timeout, this, [&] {
-            if (!RunInProgress::active())
-                return;
-            if (!run) {
-                run = qobject_cast<windowProcess*>(app()->windowAt(0));
-                if (!run)
-                    return;
-                run->deleteLater();
-                settings->deleteLater();
-                return;
-            }
-            askedAndAlive = settings && run;
-        });
-        asker.start();
-        QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
-        asker.stop();
-        QVERIFY(askedAndAlive);
-        QVERIFY(run);
-        QVERIFY(
-            run->logText().contains(QStringLiteral("Splitting complete. %1 Caches").arg(kCaches)));
+        QVERIFY(driver::activate(run));
+        QVERIFY(item("menuItemCloseWindow")->isEnabled());
+        item("menuItemCloseWindow")->trigger();
         QTRY_VERIFY(run.isNull());
         QTRY_VERIFY(settings.isNull());
+        QVERIFY(other);
     }
 
-    // Folders handed over by another start during a run open once the run is over, each in a
-    // window of its own.
-    void foldersHandedOverDuringARunWaitForItsEnd() {
-        QTemporaryDir tmp;
+    // Folders handed over by another start during a run are refused, so that start can say
+    // so; nothing opens after the run either.
+    void foldersHandedOverDuringARunAreRefused() {
+        const QString later = query(QStringLiteral("Later"), 3);
+        QPointer<windowSettings> settings = opened(query(QStringLiteral("Big"), kCaches));
+        QVERIFY(settings);
+        QPointer<windowProcess> run = start(settings);
+        QVERIFY(run);
+        QVERIFY(!app()->openHandedOver({later}));
+        QVERIFY(!app()->openHandedOver({}));
+        QCOMPARE(app()->windowCount(), 1);
+        QVERIFY(driver::finishedRun(run) == run);
+        settle();
+        QCOMPARE(app()->windowCount(), 1);
+        QVERIFY(app()->openHandedOver({later}));
+        QVERIFY(driver::waitForLoads());
+        QCOMPARE(app()->windowAt(0)->windowTitle(), QStringLiteral("Settings for Later"));
+    }
+
+    // A timer on the window thread keeps firing while a large document loads and while a
+    // run goes: the window stays painted and answers.
+    void theWindowThreadStaysFree() {
         PocketQuerySpec pq;
-        pq.caches = kCaches;
-        pq.descriptionChars = 1500;
-        const QString folder = writePocketQuery(tmp.path(), pq);
-        pq.folderName = QStringLiteral("Later");
-        const QString later = writePocketQuery(tmp.path(), pq);
-        QPointer<windowSettings> settings = newWindow();
-        QVERIFY(driver::dropFolder(settings, folder));
+        pq.folderName = QStringLiteral("Large");
+        pq.caches = 20000;
+        pq.descriptionChars = 3000;
+        const QString folder = writePocketQuery(m_tmp->path(), pq);
+        windowSettings* w = driver::newSettingsWindow();
+        QVERIFY(w);
 
-        int windowsAtStart = -1;
-        bool unchanged = true;
-        QTimer hander;
-        hander.setInterval(0);
-        connect(&hander, &QTimer::timeout, this, [&] {
-            if (!RunInProgress::active())
-                return;
-            if (windowsAtStart < 0) {
-                windowsAtStart = app()->windowCount();
-                app()->openHandedOver({later});
-                app()->openHandedOver({});
-            }
-            unchanged = unchanged && app()->windowCount() == windowsAtStart;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+            ++ticks;
         });
-        hander.start();
-        QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
-        hander.stop();
-        QCOMPARE(windowsAtStart, 1);
-        QVERIFY(unchanged);
+        const auto measure = [&] {
+            clock.start();
+            last = 0;
+            longestGap = 0;
+            ticks = 0;
+            ticker.start();
+        };
 
-        QTRY_COMPARE(app()->windowCount(), 3);
-        QCOMPARE(app()->windowAt(0)->windowTitle(), QStringLiteral("Untitled Project"));
-        QCOMPARE(app()->windowAt(1)->windowTitle(), QStringLiteral("Settings for Later"));
-        QVERIFY(qobject_cast<windowProcess*>(app()->windowAt(2)));
+        measure();
+        app()->startNewProject(FolderItem(folder), false, w);
+        QVERIFY(w->isLoading());
+        QVERIFY(QTest::qWaitFor([&] { return !w->isLoading(); }, 60000));
+        ticker.stop();
+        const qint64 loadMs = clock.elapsed();
+        qInfo("load: %lld ms, %d ticks, longest gap %lld ms", loadMs, ticks, longestGap);
+        QVERIFY(ticks >= 2);
+        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        QCOMPARE(child<QLabel>(w, "txtCacheNumber")->text(), QStringLiteral("20000"));
+
+        child<QLineEdit>(w, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
+        measure();
+        QPointer<windowProcess> run = start(w);
+        QVERIFY(run);
+        QVERIFY(driver::finishedRun(run) == run);
+        ticker.stop();
+        qInfo("run: %lld ms, %d ticks, longest gap %lld ms", clock.elapsed(), ticks, longestGap);
+        QVERIFY(ticks >= 2);
+        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        QCOMPARE(cachesInCompleteParts(folder), 20000);
     }
 
     // The About window hides itself when clicked; when it was the last window on screen, the
@@ -277,57 +318,39 @@ private slots:
         QCOMPARE(app()->windowCount(), 0);
     }
 
-    // Quit during a run, from the menu or its shortcut, waits for the run to end; then the
-    // program ends with every window closed. Runs last: it leaves the event loop.
-    void quitDuringARunWaitsForItsEnd() {
-        QTemporaryDir tmp;
-        PocketQuerySpec pq;
-        pq.caches = kCaches;
-        pq.descriptionChars = 1500;
-        const QString folder = writePocketQuery(tmp.path(), pq);
-        QPointer<windowSettings> settings = newWindow();
-        QVERIFY(driver::dropFolder(settings, folder));
-        child<QLineEdit>(settings, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
-
-        QPointer<windowProcess> run;
-        int quits = 0;
-        bool windowsStayed = true;
-        QTimer quitter;
-        quitter.setInterval(0);
-        connect(&quitter, &QTimer::timeout, this, [&] {
-            if (!RunInProgress::active())
-                return;
-            if (!run)
-                run = qobject_cast<windowProcess*>(app()->windowAt(0));
-            windowsStayed = windowsStayed && run && settings && run->isVisible();
+    // Quit during a run, from the menu, its shortcut or the application itself, is refused
+    // and not kept for later: the program goes on after the run, until it is asked again.
+    // Runs last: it leaves the event loop.
+    void quitDuringARunIsRefused() {
+        const QString folder = query(QStringLiteral("Big"), kCaches);
+        QPointer<windowSettings> settings = opened(folder);
+        QVERIFY(settings);
+        bool refused = false;
+        bool stillOpenAfterTheRun = false;
+        QTimer::singleShot(0, this, [&] {
+            QPointer<windowProcess> run = start(settings);
             if (!run)
                 return;
-            // Both ways at each chance: a fast run gives few.
-            ++quits;
             item("FileQuit")->trigger();
             QApplication::setActiveWindow(run);
             QTest::keyClick(run, Qt::Key_Q, Qt::ControlModifier);
-        });
-        QTimer::singleShot(0, this, [&] {
-            quitter.start();
-            QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
-            quitter.stop();
+            QCoreApplication::quit();
+            QCoreApplication::sendPostedEvents();
+            refused = run && run->runUnderWay() && settings;
+            if (driver::finishedRun() != run)
+                return;
+            settle();
+            stillOpenAfterTheRun = run && run->isVisible();
+            // Asked again once the run is over: the program ends.
+            item("FileQuit")->trigger();
         });
         // Should the program not end, the test fails instead of hanging.
         QTimer::singleShot(120000, app(), [] { QCoreApplication::exit(3); });
         QCOMPARE(app()->exec(), 0);
-
-        QVERIFY(quits >= 1);
-        QVERIFY(windowsStayed);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(run.isNull());
-        QVERIFY(settings.isNull());
-        QCOMPARE(app()->windowCount(), 0);
+        QVERIFY(refused);
+        QVERIFY(stillOpenAfterTheRun);
         QCOMPARE(cachesInCompleteParts(folder), kCaches);
     }
-
-private:
-    QStringList m_messages;
 };
 
 int main(int argc, char** argv) {

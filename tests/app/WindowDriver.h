@@ -5,6 +5,7 @@
 // them, activation, and a clean slate between test functions.
 
 #include "app/App.h"
+#include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
 #include <QApplication>
@@ -46,8 +47,22 @@ inline bool dragEnter(QWidget* window, const Payload& payload) {
     return event.isAccepted();
 }
 
-// Sends the drop itself, as after an accepted drag, and lets the window act on it as the
-// event loop would once the drop is over.
+// Waits until every settings window has read its document and applied its rules; false when
+// one is still reading after a generous time.
+inline bool waitForLoads() {
+    return QTest::qWaitFor(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* settings = qobject_cast<windowSettings*>(w);
+                    settings && settings->isLoading())
+                    return false;
+            return true;
+        },
+        30000);
+}
+
+// Sends the drop itself, as after an accepted drag, lets the window act on it as the event
+// loop would once the drop is over, and waits until the folder has been read.
 inline bool drop(QWidget* window, const Payload& payload) {
     QMimeData data;
     fill(data, payload);
@@ -55,7 +70,7 @@ inline bool drop(QWidget* window, const Payload& payload) {
     event.setAccepted(false);
     QApplication::sendEvent(window, &event);
     QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
-    return event.isAccepted();
+    return waitForLoads() && event.isAccepted();
 }
 
 // A drag of one local folder, entered and dropped.
@@ -87,6 +102,18 @@ inline void closeAllWindows() {
         if (w->isWindow())
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The processing window `run` (by default the window in front), once its run has ended; null
+// when there is none or its run does not end in a generous time.
+inline windowProcess* finishedRun(windowProcess* run = nullptr) {
+    if (!run)
+        run = qobject_cast<windowProcess*>(App::instance()->windowAt(0));
+    if (!run)
+        return nullptr;
+    const QPointer<windowProcess> alive = run;
+    const bool ended = QTest::qWaitFor([&] { return !alive || !alive->runUnderWay(); }, 120000);
+    return ended && alive ? run : nullptr;
 }
 
 template <class T> T* child(const QWidget* window, const char* name) {

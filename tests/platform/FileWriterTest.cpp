@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileWriter.h"
+#include "FailingWriteCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,8 @@ QStringList filesIn(const QString& folder) {
     return files;
 }
 
-// The system's calls, except that files without a name are refused, as on FAT.
-class NoAnonymousFiles : public FileCalls {
+// The calls of a test, except that files without a name are refused, as on FAT.
+class NoAnonymousFiles : public FailingWriteCalls {
 public:
     int createAnonymous(int) override { return -EOPNOTSUPP; }
 };
@@ -49,11 +50,11 @@ TEST(FileWriter, AFailedWriteLeavesNoFileAndNoTemporary) {
     const QString kept = tmp.filePath(QStringLiteral("kept.txt"));
     ASSERT_TRUE(FileWriter::writeWhole(kept, "old content"));
 
-    FileWriter::failNthWrite(2);
-    EXPECT_TRUE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("a.txt")), "a"));
-    EXPECT_FALSE(FileWriter::writeWhole(kept, "new content"));
-    EXPECT_TRUE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("c.txt")), "c"));
-    FileWriter::failNthWrite(0);
+    FailingWriteCalls calls;
+    FailingWriteCalls::failNthWrite(2);
+    EXPECT_TRUE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("a.txt")), "a", calls));
+    EXPECT_FALSE(FileWriter::writeWhole(kept, "new content", calls));
+    EXPECT_TRUE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("c.txt")), "c", calls));
 
     EXPECT_EQ(contentOf(kept), QByteArray("old content"));
     QStringList files = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
@@ -78,9 +79,8 @@ TEST(FileWriter, WithoutFilesWithoutANameTemporaryFilesAreNamedAndGone) {
     ASSERT_TRUE(FileWriter::writeWhole(tmp.filePath("old.gpx"), "old"));
     EXPECT_TRUE(writer.write("new.gpx", "new"));
     EXPECT_TRUE(writer.write("old.gpx", "replaced"));
-    FileWriter::failNthWrite(1);
+    FailingWriteCalls::failNthWrite(1);
     EXPECT_FALSE(writer.write("failed.gpx", "never"));
-    FileWriter::failNthWrite(0);
     EXPECT_TRUE(writer.syncWritten());
     const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
     ASSERT_EQ(failures.size(), 1u);

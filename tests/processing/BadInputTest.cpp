@@ -4,6 +4,7 @@
 
 #include "FolderSnapshot.h"
 #include "HandMadeGpx.h"
+#include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
 #include "platform/Failure.h"
@@ -61,8 +62,9 @@ TEST(BadGpx, ScanRefusesItAndARunForcedOnItTouchesNothing) {
         EXPECT_FALSE(record->hasUsableDocument());
 
         // The settings window offers no run then; should one start anyway, it stops at once.
+        NoSyncCalls calls;
         RunRecorder out;
-        ProcessingRun::run(*record, allOptions(250), out);
+        ProcessingRun::run(*record, allOptions(250), out, calls);
         EXPECT_EQ(out.lines(), QStringList{"Processing stopped because of an unexpected error: "
                                            "The GPX file 12345.gpx has not been loaded, so it "
                                            "cannot be split."});
@@ -135,7 +137,11 @@ TEST(BadName, FilesOfTheRunStayInsideTheFolderUnderUsableNames) {
         ASSERT_EQ(lines.size(), 8);
         EXPECT_EQ(lines[1], "Cache #1 (C1) written to " + c.base + " part 1.gpx");
         EXPECT_EQ(lines[5], "The GPX Source File 12345.gpx has been deleted.");
-        EXPECT_EQ(lines[6], "12345.prc has been renamed to " + c.base + ".prc.");
+        // A name that falls back to the folder's is the .prc file's name already.
+        EXPECT_EQ(lines[6],
+                  c.base == "12345"
+                      ? QStringLiteral("12345.prc already has the name of the Pocket Query.")
+                      : "12345.prc has been renamed to " + c.base + ".prc.");
         EXPECT_EQ(lines[7], "Log File Log " + c.base + ".txt has been created.");
         QStringList files = {c.base + " part 1.gpx", c.base + ".prc", "Log " + c.base + ".txt"};
         files.sort();

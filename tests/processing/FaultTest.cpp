@@ -3,11 +3,12 @@
 // and links, files that vanish between the scan and the run, a read-only folder and a full
 // one. Whatever happens, the run ends, says what went wrong, and loses nothing.
 
+#include "FailingWriteCalls.h"
 #include "FolderSnapshot.h"
 #include "HandMadeGpx.h"
+#include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
-#include "platform/FileWriter.h"
 #include "processing/LogFile.h"
 #include "processing/ProcessingRun.h"
 #include "project/FolderScan.h"
@@ -331,9 +332,9 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
             withoutSubfolder(snapshotOf(parent.path()), QStringLiteral("12345"));
 
         RunRecorder out;
-        FileWriter::failNthWrite(c.failNthWrite);
-        ProcessingRun::run(*record, allOptions(2), out);
-        FileWriter::failNthWrite(0);
+        FailingWriteCalls calls;
+        FailingWriteCalls::failNthWrite(c.failNthWrite);
+        ProcessingRun::run(*record, allOptions(2), out, calls);
 
         EXPECT_EQ(out.messages, c.messages);
         EXPECT_EQ(out.lines().mid(1), c.lines);
@@ -360,8 +361,9 @@ TEST(Fault, AReadOnlyFolderLosesNothingAndSaysSo) {
     const FolderSnapshot before = snapshotOf(mount.path());
     const ProjectPtr record = scanned(folder);
 
+    NoSyncCalls calls;
     RunRecorder out;
-    ProcessingRun::run(*record, allOptions(2), out);
+    ProcessingRun::run(*record, allOptions(2), out, calls);
 
     // The first part could not be written, which stops the split, nor could the log file:
     // one message each, with the file and the reason.
@@ -406,8 +408,9 @@ TEST(Fault, AFullFileSystemKeepsTheSourceAndLeavesNoPartialFile) {
         const FolderSnapshot before = snapshotOf(mount.path());
         const ProjectPtr record = scanned(folder);
 
+        NoSyncCalls calls;
         RunRecorder out;
-        ProcessingRun::run(*record, allOptions(32), out);
+        ProcessingRun::run(*record, allOptions(32), out, calls);
 
         const QString failed = QStringLiteral("Q part %1.gpx").arg(c.partsThatFit + 1);
         QStringList messages = {kNoFileMessage + u' ' + failed + ": No space left on device."};

@@ -2,6 +2,7 @@
 // GPX documents in every layout a user brings: the earliest and today's Pocket Queries,
 // GPX 1.1 and GPX 1.0 of other programs, scanned and run with every option on.
 
+#include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
 #include "processing/ProcessingRun.h"
@@ -167,8 +168,9 @@ TEST(LayoutRun, EveryLayoutGivesItsFactsLogAndEveryCacheOnceInOrder) {
         EXPECT_EQ(facts, (QStringList{item.absolutePath(), "12345.gpx", "12345.prc", c.queryName,
                                       longDate(c.date), c.count}));
 
+        NoSyncCalls calls;
         RunRecorder out;
-        ProcessingRun::run(*record, allOptions(c.kilobytes), out);
+        ProcessingRun::run(*record, allOptions(c.kilobytes), out, calls);
         EXPECT_EQ(out.messages, QStringList());
 
         // Every cache exactly once, in order: the parts, read in the order of their numbers,
@@ -210,7 +212,10 @@ TEST(LayoutRun, EveryLayoutGivesItsFactsLogAndEveryCacheOnceInOrder) {
                         " parts generated with maximum file size of " +
                         QString::number(c.kilobytes) + "kB."
                  << "The GPX Source File 12345.gpx has been deleted."
-                 << "12345.prc has been renamed to " + c.queryName + ".prc."
+                 // A document without a name goes by the folder's, the .prc file's already.
+                 << (c.queryName == "12345"
+                         ? QStringLiteral("12345.prc already has the name of the Pocket Query.")
+                         : "12345.prc has been renamed to " + c.queryName + ".prc.")
                  << "Log File Log " + c.queryName + ".txt has been created.";
         EXPECT_EQ(out.lines(), expected);
 
@@ -250,8 +255,9 @@ TEST(LayoutRun, AHeaderWithoutNameIsReadUnderTheFoldersName) {
                                       longDate(kScanMoment.date()), c.count}));
         EXPECT_TRUE(record->hasUsableDocument());
 
+        NoSyncCalls calls;
         RunRecorder out;
-        ProcessingRun::run(*record, allOptions(250), out);
+        ProcessingRun::run(*record, allOptions(250), out, calls);
         const QStringList lines = out.lines();
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.first(), "Splitting file " + folder.file("12345.gpx") + ". " + c.count +
@@ -279,8 +285,9 @@ TEST(LayoutRun, TracksTakenAsHeaderKeepTheSource) {
     ASSERT_NO_THROW(scanProject(
         *record, [](const ScanFact&) {}, kScanMoment));
 
+    NoSyncCalls calls;
     RunRecorder out;
-    ProcessingRun::run(*record, allOptions(250), out);
+    ProcessingRun::run(*record, allOptions(250), out, calls);
     const QStringList lines = out.lines();
     EXPECT_EQ(lines.value(3), "Splitting complete. 2 Caches processed. 1 parts generated with "
                               "maximum file size of 250kB.");

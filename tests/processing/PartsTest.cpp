@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
 #include "processing/GpxSplitter.h"
@@ -87,8 +88,9 @@ TEST(Parts, HoldEveryCacheOnceInOrderAndStayBelowTheSize) {
         ProcessOptions options;
         options.splitGPX = true;
         options.maxFileSizeKB = s.kilobytes;
+        NoSyncCalls calls;
         RunRecorder out;
-        ProcessingRun::run(*source, options, out);
+        ProcessingRun::run(*source, options, out, calls);
         ASSERT_EQ(out.messages, QStringList());
 
         // The source's caches and namespace declarations, read independently of the run.

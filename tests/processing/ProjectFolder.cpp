@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProjectFolder.h"
 
+#include "NoSyncCalls.h"
 #include "platform/Failure.h"
 #include "processing/ProcessingRun.h"
 #include "project/FolderScan.h"
@@ -45,6 +46,11 @@ ProjectPtr ProjectFolder::scan() const {
         throw std::runtime_error("scan failed: " + e.message().toStdString());
     }
     return record;
+}
+
+RunRecorder ProjectFolder::run(const ProcessOptions& options) const {
+    NoSyncCalls calls;
+    return run(options, calls);
 }
 
 RunRecorder ProjectFolder::run(const ProcessOptions& options, FileCalls& calls) const {

@@ -27,9 +27,11 @@ public:
 
     // Scans the folder; a scan failure fails the calling test through an exception.
     ProjectPtr scan() const;
+    // Scans and runs with the options, writing through calls that do not sync (NoSyncCalls).
+    RunRecorder run(const ProcessOptions& options) const;
     // Scans and runs with the options, writing through `calls`; the recorder holds what the
     // run reported.
-    RunRecorder run(const ProcessOptions& options, FileCalls& calls = FileCalls::system()) const;
+    RunRecorder run(const ProcessOptions& options, FileCalls& calls) const;
 
 private:
     QTemporaryDir m_tmp;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HandMadeGpx.h"
+#include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
 #include "platform/FileWriter.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -24,6 +27,43 @@ ProcessOptions allOptions() {
     o.saveLog = true;
     return o;
 }
+
+// The calls of a test on a file system that ignores case, as the FAT of a memory card does:
+// a name in any case finds the file, and a name in another case is taken. Renames in case only
+// and syncs of the folder are recorded.
+class IgnoresCase : public NoSyncCalls {
+public:
+    explicit IgnoresCase(const QString& folder) : m_folder(folder) {}
+
+    QStringList calls;
+
+    bool exists(const QString& path) override {
+        const QFileInfo info(path);
+        return NoSyncCalls::exists(path) ||
+               QDir(info.absolutePath())
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .contains(info.fileName(), Qt::CaseInsensitive);
+    }
+    bool sameFile(const QString& a, const QString& b) override {
+        return a.compare(b, Qt::CaseInsensitive) == 0 ? exists(a) : NoSyncCalls::sameFile(a, b);
+    }
+    int renameNoReplace(int folder, const QString& from, const QString& to) override {
+        return exists(QDir(m_folder).filePath(to)) ? EEXIST
+                                                   : NoSyncCalls::renameNoReplace(folder, from, to);
+    }
+    bool renameChangingCase(const QString& fromPath, const QString& toPath) override {
+        calls << "rename " + QFileInfo(fromPath).fileName() + " to " +
+                     QFileInfo(toPath).fileName() + " in case";
+        return NoSyncCalls::renameChangingCase(fromPath, toPath);
+    }
+    int syncFolder(int folder) override {
+        calls << QStringLiteral("dirsync");
+        return NoSyncCalls::syncFolder(folder);
+    }
+
+private:
+    QString m_folder;
+};
 
 PocketQuerySpec threeCachesOneMueller() {
     PocketQuerySpec pq;
@@ -99,7 +139,13 @@ TEST(Run, FileActionLines) {
          "12345",
          Before::Nothing,
          {"The GPX Source File 12345.gpx has been deleted.",
-          "12345.prc has been renamed to 12345.prc."},
+          "12345.prc already has the name of the Pocket Query."},
+         {"12345 part 1.gpx", "12345.prc"}},
+        {"a query whose name is empty goes by the folder's name",
+         "",
+         Before::Nothing,
+         {"The GPX Source File 12345.gpx has been deleted.",
+          "12345.prc already has the name of the Pocket Query."},
          {"12345 part 1.gpx", "12345.prc"}},
         {"forbidden characters",
          "A/B: \"C\"?",
@@ -150,8 +196,9 @@ TEST(Run, FileActionLines) {
         options.splitGPX = true;
         options.deleteSourceGPX = true;
         options.renamePRC = true;
+        NoSyncCalls calls;
         RunRecorder out;
-        ProcessingRun::run(*record, options, out);
+        ProcessingRun::run(*record, options, out, calls);
         EXPECT_EQ(out.lines().mid(5), c.lines);
         QStringList files = c.files;
         files.sort();
@@ -162,6 +209,42 @@ TEST(Run, FileActionLines) {
             EXPECT_EQ(readFile(folder.file("My Query.prc")), QByteArray("other"));
             EXPECT_EQ(readFile(folder.file("12345.prc")), QByteArray("PRC\0database", 12));
         }
+    }
+}
+
+TEST(Run, OnAFileSystemThatIgnoresCaseThePrcIsRenamedOnlyWhenItsNameChanges) {
+    // The folder "pq" holds pq.prc; the run has nothing to do but rename it.
+    const struct {
+        const char* what;
+        QString queryName;
+        QString line;
+        QStringList calls;
+        QStringList files;
+    } cases[] = {
+        {"a name that differs in case only",
+         "PQ",
+         "pq.prc has been renamed to PQ.prc.",
+         {"rename pq.prc to PQ.prc in case", "dirsync"},
+         {"PQ.prc", "pq.gpx"}},
+        {"the same name",
+         "pq",
+         "pq.prc already has the name of the Pocket Query.",
+         {},
+         {"pq.gpx", "pq.prc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("pq");
+        pq.queryName = c.queryName;
+        const ProjectFolder folder(pq);
+        IgnoresCase calls(folder.path());
+        ProcessOptions options;
+        options.renamePRC = true;
+        const RunRecorder out = folder.run(options, calls);
+        EXPECT_EQ(out.lines(), QStringList{c.line});
+        EXPECT_EQ(calls.calls, c.calls);
+        EXPECT_EQ(folder.files(), c.files);
     }
 }
 
@@ -286,8 +369,9 @@ TEST(Run, AnUnexpectedErrorEndsTheRunWithALine) {
     const ProjectPtr record = folder.scan();
     record->xcontent = {};
     record->xdoc.reset();
+    NoSyncCalls calls;
     RunRecorder out;
-    ProcessingRun::run(*record, allOptions(), out);
+    ProcessingRun::run(*record, allOptions(), out, calls);
     EXPECT_EQ(out.lines(), QStringList{"Processing stopped because of an unexpected error: The "
                                        "GPX file 12345.gpx has not been loaded, so it cannot "
                                        "be split."});

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FailingWriteCalls.h"
 #include "HandMadeGpx.h"
+#include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
-#include "platform/FileWriter.h"
 #include "processing/GpxSplitter.h"
 #include "processing/PartText.h"
 #include "processing/ProcessingRun.h"
@@ -185,8 +186,9 @@ TEST(Split, ASourceWithoutDotStillGivesGpxParts) {
     ProjectPtr record = folder.scan();
     ASSERT_TRUE(QFile::rename(folder.file("12345.gpx"), folder.file("source")));
     record->GPXFile = FolderItem(folder.file("source"));
+    NoSyncCalls calls;
     RunRecorder out;
-    ProcessingRun::run(*record, splitWith(2), out);
+    ProcessingRun::run(*record, splitWith(2), out, calls);
     EXPECT_EQ(folder.files(), (QStringList{"12345 part 1.gpx", "12345.prc", "source"}));
     EXPECT_EQ(out.lines().value(1), QStringLiteral("Cache #1 (C01) written to 12345 part 1.gpx"));
 }
@@ -222,9 +224,9 @@ TEST(Split, APartThatCannotBeWrittenStopsTheSplitAndIsReportedOnce) {
     const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", caches));
     ProcessOptions options = splitWith(2);
     options.deleteSourceGPX = true;
-    FileWriter::failNthWrite(2);
-    const RunRecorder out = folder.run(options);
-    FileWriter::failNthWrite(0);
+    FailingWriteCalls calls;
+    FailingWriteCalls::failNthWrite(2);
+    const RunRecorder out = folder.run(options, calls);
 
     EXPECT_EQ(out.messages, QStringList{"The text file could not be created. 12345 part 2.gpx: "
                                         "No space left on device."});

@@ -199,10 +199,17 @@ private slots:
         }
     }
 
-    // Whatever asks the window of a run or its settings window to close or to go away while
-    // the run is under way, both stay until it is over: the run writes to the one and was
-    // started from the other. A deletion asked for meanwhile is carried out afterwards.
-    void theWindowsOfARunStayUntilItsEnd() {
+    // The run goes on a worker thread and shares nothing with its window but a guarded
+    // pointer: while it goes, the window stays painted; should the window be destroyed under
+    // it (the program's guard refuses every close, but a window may still go), the run ends
+    // all the same, with complete parts, and nothing reaches the window that is gone.
+    void aRunOutlivesItsWindow_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("window kept") << false;
+        QTest::newRow("window destroyed during the run") << true;
+    }
+    void aRunOutlivesItsWindow() {
+        QFETCH(bool, destroyed);
         QTemporaryDir tmp;
         PocketQuerySpec pq;
         pq.caches = 3000;
@@ -222,38 +229,53 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
-        int asked = 0;
-        bool refusedAndAlive = true;
-        QTimer asker;
-        asker.setInterval(0);
-        connect(&asker, &QTimer::timeout, this, [&] {
-            if (!w || !w->runUnderWay())
-                return;
-            // Every way at each chance: the run lets events through only once a frame, so a
-            // fast machine gives few chances.
-            ++asked;
-            refusedAndAlive = !w->close() && !settingsGuard->close() && refusedAndAlive;
-            QCoreApplication::postEvent(w, new QCloseEvent);
-            QCoreApplication::postEvent(settingsGuard, new QCloseEvent);
-            w->deleteLater();
-            settingsGuard->deleteLater();
-            refusedAndAlive = refusedAndAlive && w && settingsGuard && w->isVisible();
-        });
         QSignalSpy changes(w.data(), &windowProcess::runUnderWayChanged);
-        asker.start();
         w->processProject();
-        asker.stop();
-
-        QVERIFY(asked >= 1);
-        QVERIFY(refusedAndAlive);
-        QVERIFY(!w->runUnderWay());
+        // The call returns at once: the run is under way on its worker.
+        QVERIFY(w->runUnderWay());
+        QVERIFY(RunInProgress::active());
+        QCOMPARE(changes.size(), 1);
+        if (destroyed) {
+            delete w.data();
+            QVERIFY(!RunInProgress::active());
+        }
+        // The parts are complete once the last one is in place and the folder synced; no
+        // temporary file is left.
+        const QDir dir(folder.absolutePath());
+        const auto complete = [&] {
+            return dir.entryList({QStringLiteral("*.tmp"), QStringLiteral(".morvane-*")},
+                                 QDir::Files | QDir::Hidden)
+                       .isEmpty() &&
+                   dir.exists(QStringLiteral("My Query.prc")) &&
+                   dir.exists(QStringLiteral("Log My Query.txt"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(destroyed || !w->runUnderWay(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(complete(), 60000);
+        int caches = 0;
+        for (const QString& part : dir.entryList({QStringLiteral("My Query part *.gpx")})) {
+            const QByteArray text = readFile(dir.filePath(part)).trimmed();
+            QVERIFY(text.endsWith("</gpx>"));
+            caches += int(text.count("<wpt "));
+        }
+        QCOMPARE(caches, pq.caches);
+        QVERIFY(!dir.exists(QStringLiteral("12345.gpx")));
+        if (destroyed) {
+            QVERIFY(w.isNull());
+            delete settingsGuard.data();
+            return;
+        }
         QVERIFY(!RunInProgress::active());
         QCOMPARE(changes.size(), 2);
-        QCOMPARE(changes[0][0].toBool(), true);
         QCOMPARE(changes[1][0].toBool(), false);
         QVERIFY(
             w->logText().contains(QStringLiteral("Splitting complete. 3000 Caches processed.")));
         QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnDone"))->isEnabled());
+        QCOMPARE(w->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 100);
+        QString shown = w->logText();
+        shown.chop(1);
+        QCOMPARE(w->findChild<QPlainTextEdit*>(QStringLiteral("fldLog"))->toPlainText(),
+                 shown.replace(u'\r', u'\n'));
+        w->close();
         QTRY_VERIFY(w.isNull());
         QTRY_VERIFY(settingsGuard.isNull());
     }

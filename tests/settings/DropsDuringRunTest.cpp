@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // While a run is under way no folder opens: drags show that they are not accepted, drops open
-// nothing, Open Folder is disabled and asks nothing. After the run both work again.
+// nothing, Open Folder is disabled and asks nothing, and nothing refused is carried out after
+// the run. After the run both work again.
 
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <optional>
 
 using driver::child;
 
@@ -140,9 +139,10 @@ private slots:
         QCOMPARE(empty->project->name, QStringLiteral("Late"));
     }
 
-    void aDropTakenBeforeARunDoesNotOpenInIt() {
-        // The folder of a drop opens once the drop is over; a run that starts in between
-        // refuses it like a drop during the run.
+    void aDropTakenBeforeARunOpensInItsWindow() {
+        // The folder of a drop opens once the drop is over. A drop is the user's input from
+        // before the run: it is neither lost nor held back, and opens in the window it was
+        // dropped on, which the run does not use.
         windowSettings* w = newWindow();
         const QString between = folder(QStringLiteral("Between"));
         QVERIFY(driver::dragEnter(w, {{QUrl::fromLocalFile(between)}, {}}));
@@ -155,37 +155,32 @@ private slots:
         {
             const RunInProgress::Scope run;
             QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+            QVERIFY(driver::waitForLoads());
+            QCOMPARE(w->windowTitle(), QStringLiteral("Settings for Between"));
         }
-        QCoreApplication::processEvents();
-        QCOMPARE(w->windowTitle(), QStringLiteral("Untitled Project"));
-        QVERIFY(!w->project);
+        QCOMPARE(w->project->name, QStringLiteral("Between"));
     }
 
     void refusedDuringARealRunAndAcceptedAfterIt() {
-        // Timers fire while the run lets its window paint: the attempt is made from there.
+        // The run goes on a worker thread: the attempt is made while it is under way, and
+        // nothing of it happens once the run is over either.
         windowSettings* other = newWindow();
         windowSettings* started = newWindow();
         QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Long"), 300)));
         const QString dropped = folder(QStringLiteral("Dropped"));
-        std::optional<Attempt> during;
-        QTimer timer;
-        timer.setInterval(0);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            if (!during && RunInProgress::active())
-                during = tryToOpen(other, dropped);
-        });
-        timer.start();
         QTest::mouseClick(child<QPushButton>(started, "btnProcess"), Qt::LeftButton);
-        timer.stop();
         QPointer<windowProcess> run = qobject_cast<windowProcess*>(app()->windowAt(0));
         QVERIFY(run);
+        QVERIFY(run->runUnderWay());
+        const Attempt during = tryToOpen(other, dropped);
+        QVERIFY(driver::finishedRun() == run);
         QVERIFY(child<QPushButton>(run, "btnDone")->isEnabled());
+        QCoreApplication::processEvents();
 
-        QVERIFY(during.has_value());
-        QVERIFY(!during->entered);
-        QVERIFY(!during->dropped);
-        QVERIFY(!during->itemEnabled);
-        QCOMPARE(during->asked, 0);
+        QVERIFY(!during.entered);
+        QVERIFY(!during.dropped);
+        QVERIFY(!during.itemEnabled);
+        QCOMPARE(during.asked, 0);
         QCOMPARE(other->windowTitle(), QStringLiteral("Untitled Project"));
 
         QVERIFY(driver::activate(other));
@@ -194,6 +189,7 @@ private slots:
         // The shortcut works again without a menu having been opened since the run.
         m_answer = folder(QStringLiteral("ByKey"));
         QTest::keyClick(other, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(driver::waitForLoads());
         QCOMPARE(m_asked, 1);
         QCOMPARE(other->windowTitle(), QStringLiteral("Settings for ByKey"));
     }

@@ -340,7 +340,7 @@ private slots:
         windowSettings* started = openFolder(true, QStringLiteral("Both"));
         QVERIFY(started);
         QTest::mouseClick(child<QPushButton>(started, "btnProcess"), Qt::LeftButton);
-        QPointer<windowProcess> run = qobject_cast<windowProcess*>(app()->windowAt(0));
+        QPointer<windowProcess> run = driver::finishedRun();
         QVERIFY(run);
         QVERIFY(!child<QPlainTextEdit>(run, "fldLog")->toPlainText().isEmpty());
         QVERIFY(child<QPushButton>(run, "btnDone")->isEnabled());

@@ -517,7 +517,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled Project"));
         QVERIFY(m_messages.isEmpty());
         QTRY_COMPARE(w->windowTitle(), QStringLiteral("Settings for Late"));
-        QCOMPARE(m_messages.size(), 1);
+        // The document is read on a worker thread; the message comes once it has failed.
+        QTRY_COMPARE(m_messages.size(), 1);
     }
 
     void aMalformedGpxIsReportedAndOffersNoRun_data() {

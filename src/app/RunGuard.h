@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+// The one place that decides what the program refuses while a processing run is under way:
+// input to every window but the run's own and its message boxes, closing any window, quitting,
+// drops, the File menu's commands and folders handed over by a later start. What it refuses
+// is dropped, never kept for later: a click or a key meant for another window has no effect
+// during the run or after it. Installed as an event filter on the application, so it sees
+// every event before its window does; one guard at a time.
+class RunGuard : public QObject {
+    Q_OBJECT
+public:
+    explicit RunGuard(QObject* parent = nullptr);
+    ~RunGuard() override;
+
+    // Whether a run is under way, so that requests from outside (folders handed over by a
+    // later start) are refused too.
+    static bool refusing();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
