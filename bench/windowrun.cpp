@@ -1,35 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a project folder through the program's real windows, as a user would:
-//   windowrun FOLDER [--split K] [--rename-gpx] [--delete-source] [--rename-prc] [--save-log]
-// opens FOLDER in a settings window as a drop does, sets the options like pqrun's flags (every
-// box not named is cleared), presses "Process..." and waits for the run in the processing
-// window to end. Prints the log as pqrun does after its "---" line, and the milliseconds from
-// the press to the end of the run on stderr. Meant for QT_QPA_PLATFORM=offscreen.
-// Exit 0 after a run, 1 when the run could not be started or did not finish, 2 on wrong
-// arguments.
-#include "RunArguments.h"
+//   windowrun --process FOLDER [--split K] [--rename-gpx] [--delete-source] [--rename-prc]
+//             [--save-log]
+// takes the program's own command line, opens FOLDER in a settings window as a drop does,
+// sets the options as asked (every box not named is cleared), presses "Process..." and waits
+// for the run in the processing window to end. Prints the log as the program's --process does
+// after its "---" line, and the milliseconds from the press to the end of the run on stderr.
+// Meant for QT_QPA_PLATFORM=offscreen. Exit statuses as --process's.
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "platform/FolderItem.h"
 #include "platform/MessageBox.h"
-#include "processing/ProcessOptions.h"
+#include "processing/HeadlessRun.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdio>
 
 namespace {
-
-int usage(const QString& problem) {
-    std::fprintf(stderr,
-                 "windowrun: %s\nusage: windowrun FOLDER [--split K] [--rename-gpx] "
-                 "[--delete-source] [--rename-prc] [--save-log]\n",
-                 problem.toLocal8Bit().constData());
-    return 2;
-}
 
 template <class T> T* control(const QWidget* window, const char* name) {
     return window->findChild<T*>(QLatin1String(name));
@@ -43,69 +36,74 @@ void setBox(windowSettings* window, const char* name, bool on) {
         box->click();
 }
 
-bool sameOptions(const ProcessOptions& a, const ProcessOptions& b) {
-    return a.splitGPX == b.splitGPX && a.renameGPX == b.renameGPX &&
-           a.deleteSourceGPX == b.deleteSourceGPX && a.renamePRC == b.renamePRC &&
-           a.saveLog == b.saveLog && (!a.splitGPX || a.maxFileSizeKB == b.maxFileSizeKB);
+// Runs the event loop until `sender` sends `signal`.
+template <class Signal, class Sender> void waitFor(Sender* sender, Signal signal) {
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments);
+    if (line.action != CommandLine::Action::Process) {
+        std::fprintf(stderr,
+                     "windowrun: %s\nusage: windowrun --process FOLDER [--split K] "
+                     "[--rename-gpx] [--delete-source] [--rename-prc] [--save-log]\n",
+                     line.error.toLocal8Bit().constData());
+        return HeadlessRun::kUsage;
+    }
+    const HeadlessRun::Request& wanted = line.request;
     App app(argc, argv);
 
-    const RunArguments args = RunArguments::parse(argc, argv);
-    if (!args.problem.isEmpty())
-        return usage(args.problem);
-    const QString& folderArg = args.folder;
-    const QString& sizeText = args.sizeText;
-    const ProcessOptions& wanted = args.options;
-
-    // A message box would wait for a click nobody gives; report it as pqrun does.
+    // A message box would wait for a click nobody gives; report it as --process does.
     MessageBox::setHook([](const QString& text) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
     });
 
     app.openDefaultWindow();
     windowSettings* settings = windowSettings::defaultInstance();
-    app.startNewProject(FolderItem(folderArg), false, settings);
-    if (!settings->project) {
-        std::fprintf(stderr, "windowrun: %s could not be opened\n", qPrintable(folderArg));
-        return 1;
+    app.startNewProject(FolderItem(line.processFolder), false, settings);
+    if (settings->isLoading())
+        waitFor(settings, &windowSettings::loadFinished);
+    if (!settings->project || !settings->project->hasUsableDocument()) {
+        std::fprintf(stderr, "windowrun: %s could not be opened\n", qPrintable(line.processFolder));
+        return HeadlessRun::kCannotServe;
     }
 
     // The split first: the boxes below it depend on it.
-    setBox(settings, "boxSplitGPX", wanted.splitGPX);
-    if (wanted.splitGPX)
-        control<QLineEdit>(settings, "fldMaxFileSIzeKB")->setText(sizeText);
-    setBox(settings, "boxRenameGPX", wanted.renameGPX);
-    setBox(settings, "boxDeleteSourceGPX", wanted.deleteSourceGPX);
-    setBox(settings, "boxRenamePRC", wanted.renamePRC);
+    setBox(settings, "boxSplitGPX", wanted.split);
+    if (wanted.split)
+        control<QLineEdit>(settings, "fldMaxFileSIzeKB")->setText(wanted.sizeText);
+    setBox(settings, "boxRenameGPX", wanted.renameGpx);
+    setBox(settings, "boxDeleteSourceGPX", wanted.deleteSource);
+    setBox(settings, "boxRenamePRC", wanted.renamePrc);
     setBox(settings, "boxSaveLog", wanted.saveLog);
-    if (!sameOptions(windowProcess::optionsFromSettings(settings), wanted)) {
-        std::fprintf(stderr, "windowrun: the settings window does not allow these options "
-                             "for this folder\n");
-        return 2;
-    }
     auto* process = control<QPushButton>(settings, "btnProcess");
     if (!process->isEnabled()) {
         std::fprintf(stderr, "windowrun: \"Process...\" is disabled for this folder\n");
-        return 1;
+        return HeadlessRun::kCannotServe;
     }
 
     QElapsedTimer clock;
     clock.start();
-    process->click(); // the whole run happens inside the click
+    process->click();
+    auto* run = qobject_cast<windowProcess*>(app.windowAt(0));
+    if (!run) {
+        std::fprintf(stderr, "windowrun: no processing window\n");
+        return HeadlessRun::kCannotServe;
+    }
+    if (run->runUnderWay())
+        waitFor(run, &windowProcess::runUnderWayChanged);
     const qint64 elapsed = clock.elapsed();
-
-    windowProcess* run = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* candidate = qobject_cast<windowProcess*>(top))
-            run = candidate;
-    auto* done = run ? control<QPushButton>(run, "btnDone") : nullptr;
+    auto* done = control<QPushButton>(run, "btnDone");
     if (!done || !done->isEnabled()) {
         std::fprintf(stderr, "windowrun: the run did not finish\n");
-        return 1;
+        return HeadlessRun::kCannotServe;
     }
 
     QByteArray log = run->logText().toUtf8();
@@ -113,5 +111,5 @@ int main(int argc, char** argv) {
     std::fwrite(log.constData(), 1, size_t(log.size()), stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "run in the window: %lld ms\n", static_cast<long long>(elapsed));
-    return 0;
+    return run->result().complete() ? HeadlessRun::kDone : HeadlessRun::kNotAllDone;
 }

@@ -11,16 +11,18 @@ namespace {
 struct SwitchRow {
     const char* name;
     const char* help;
-    bool ProcessOptions::*option;
+    bool HeadlessRun::Request::*option;
 };
 
 constexpr SwitchRow kSwitches[] = {
     {"rename-gpx", "name the parts after the Pocket Query instead of the folder.",
-     &ProcessOptions::renameGPX},
+     &HeadlessRun::Request::renameGpx},
     {"delete-source", "delete the source GPX file after the split.",
-     &ProcessOptions::deleteSourceGPX},
-    {"rename-prc", "rename the .prc file to the Pocket Query name.", &ProcessOptions::renamePRC},
-    {"save-log", "save the processing log as a text file in the folder.", &ProcessOptions::saveLog},
+     &HeadlessRun::Request::deleteSource},
+    {"rename-prc", "rename the .prc file to the Pocket Query name.",
+     &HeadlessRun::Request::renamePrc},
+    {"save-log", "save the processing log as a text file in the folder.",
+     &HeadlessRun::Request::saveLog},
 };
 
 // The program's options, built the same way for parsing and for the help text.
@@ -34,9 +36,18 @@ void addOptions(QCommandLineParser& parser) {
         "\n"
         "With --process, runs on FOLDER without windows or a display, as \"Process...\" in\n"
         "the settings window does: prints the folder's facts, a line \"---\" and the\n"
-        "processing log. Options that are not given are off. Exit status: 0 after a run,\n"
-        "1 when the folder is missing or cannot be read as a Pocket Query, 2 on wrong\n"
-        "arguments."));
+        "processing log. Options that are not given are off; without any, only the facts\n"
+        "are printed. The settings window's rules decide which options may run.\n"
+        "\n"
+        "Exit status of --process:\n"
+        "  0  everything asked was done\n"
+        "  1  nothing was done: the folder is missing, is no folder, holds no readable\n"
+        "     Pocket Query, or lacks a file that an option needs\n"
+        "  2  wrong arguments (a size below 50, --delete-source or --rename-gpx without\n"
+        "     --split, an unknown option); nothing was touched\n"
+        "  3  the run took place but something asked was not done (a part, the log file,\n"
+        "     the rename, the deletion); the log and the messages say what\n"
+        "Without a display, only --help, --version and --process work (exit 2 otherwise)."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")},
                       QStringLiteral("Show this help and exit.")});
@@ -138,14 +149,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     QStringList runOptions;
     if (parser.isSet(QStringLiteral("split"))) {
         runOptions << QStringLiteral("--split");
-        line.options.splitGPX = true;
-        line.options.maxFileSizeKB =
-            ProcessOptions::kilobytesFromText(parser.value(QStringLiteral("split")));
+        line.request.split = true;
+        line.request.sizeText = parser.value(QStringLiteral("split"));
     }
     for (const SwitchRow& row : kSwitches) {
         if (parser.isSet(QString::fromLatin1(row.name))) {
             runOptions << QStringLiteral("--") + QString::fromLatin1(row.name);
-            line.options.*row.option = true;
+            line.request.*row.option = true;
         }
     }
 
@@ -164,9 +174,24 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         line.error = QStringLiteral("--process takes exactly one folder.");
         return line;
     }
+    if (const std::optional<QString> usage = HeadlessRun::usageError(line.request)) {
+        line.action = Action::Error;
+        line.error = *usage;
+        return line;
+    }
     line.action = Action::Process;
     line.processFolder = parser.value(QStringLiteral("process"));
     return line;
+}
+
+bool CommandLine::hasDisplay(const QStringList& arguments) {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    for (const QString& argument : arguments)
+        if (argument == u"-platform" || argument.startsWith(QLatin1String("-platform=")))
+            return true;
+    return false;
 }
 
 QString CommandLine::helpText() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "processing/ProcessOptions.h"
+#include "processing/HeadlessRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,14 +22,17 @@ struct CommandLine {
     Action action = Action::Windows;
     // The folders to open, each in a settings window of its own, as given.
     QStringList folders;
-    // The folder of a run without windows, and its options.
+    // The folder of a run without windows, and what is asked of it.
     QString processFolder;
-    ProcessOptions options;
+    HeadlessRun::Request request;
     // One line saying what is wrong.
     QString error;
 
     // `arguments` include the program's name first.
     static CommandLine parse(const QStringList& arguments);
+    // Whether the windows have somewhere to appear: a display, or a platform named in the
+    // environment or by Qt's -platform option.
+    static bool hasDisplay(const QStringList& arguments);
     // The text printed by --help.
     static QString helpText();
     // The line printed by --version.

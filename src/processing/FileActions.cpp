@@ -4,31 +4,33 @@
 #include "platform/FolderItem.h"
 #include "project/GpxLayout.h"
 
-void FileActions::deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
+bool FileActions::deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
                                FileWriter& writer, ProcessLog& log) {
     const QString shown = record.GPXFile.displayName();
     const QString lead = QStringLiteral("The GPX Source File ") + shown;
     if (caches <= 0) {
         log.append(lead + QStringLiteral(" has been kept because it holds no caches."));
-        return;
+        return false;
     }
     if (GpxLayout(record.xcontent).headerHoldsData()) {
         log.append(lead + QStringLiteral(" has been kept because it holds routes or tracks "
                                          "that are in no part file."));
-        return;
+        return false;
     }
     if (!allPartsWritten) {
         log.append(lead +
                    QStringLiteral(" has been kept because a part file could not be written."));
-        return;
+        return false;
     }
-    if (writer.remove(record.GPXFile.name()).isEmpty())
+    if (writer.remove(record.GPXFile.name()).isEmpty()) {
         log.append(lead + QStringLiteral(" has been deleted."));
-    else
-        log.append(lead + QStringLiteral(" could not be deleted."));
+        return true;
+    }
+    log.append(lead + QStringLiteral(" could not be deleted."));
+    return false;
 }
 
-void FileActions::renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
+bool FileActions::renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
                             ProcessLog& log) {
     const QString oldName = record.name + QStringLiteral(".prc");
     const QString newName = queryFileName + QStringLiteral(".prc");
@@ -41,18 +43,18 @@ void FileActions::renamePrc(const project& record, const QString& queryFileName,
     if (!calls.exists(source)) {
         log.append(oldName + QStringLiteral(" could not be renamed to ") + newName +
                    QStringLiteral(": it is no longer in the folder."));
-        return;
+        return false;
     }
     if (calls.exists(target)) {
         if (!calls.sameFile(source, target)) {
             log.append(oldName + QStringLiteral(" has kept its name because ") + newName +
                        QStringLiteral(" already exists in the folder."));
-            return;
+            return false;
         }
         // Already named so: nothing to move, so the log must not claim a rename.
         if (FolderItem(source).name() == FolderItem(target).name()) {
             log.append(oldName + QStringLiteral(" already has the name of the Pocket Query."));
-            return;
+            return true;
         }
     }
     bool renamed = false;
@@ -69,4 +71,5 @@ void FileActions::renamePrc(const project& record, const QString& queryFileName,
         log.append(done);
     else
         log.append(oldName + QStringLiteral(" could not be renamed to ") + newName + u'.');
+    return renamed;
 }

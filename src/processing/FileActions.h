@@ -13,12 +13,12 @@ class FileActions {
 public:
     // Deletes the source GPX file, but only when it held caches and every part of the split
     // was written: otherwise its caches would exist nowhere any more. The parts must be on
-    // the disk before this is called.
-    static void deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
+    // the disk before this is called. True when it was deleted.
+    static bool deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
                              FileWriter& writer, ProcessLog& log);
 
     // Renames the .prc file to `queryFileName` + ".prc" in the same folder. Never replaces an
-    // existing file.
-    static void renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
+    // existing file. True when the file has that name now.
+    static bool renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
                           ProcessLog& log);
 };

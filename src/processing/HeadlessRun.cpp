@@ -4,8 +4,11 @@
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
 #include "processing/ConsoleOutput.h"
+#include "processing/OptionRules.h"
 #include "processing/ProcessingRun.h"
 #include "project/FolderScan.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -14,15 +17,44 @@ void printLine(std::FILE* out, const QString& text) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
 }
 
+// The size the window's field holds when the split is not asked: it does not matter then,
+// but the rules look at it as the window's do.
+const QString kDefaultSize = QStringLiteral("250");
+
 } // namespace
 
-int HeadlessRun::run(const QString& folderArg, const ProcessOptions& options, std::FILE* out,
+std::optional<QString> HeadlessRun::usageError(const Request& request) {
+    if (request.split && !OptionRules::sizeAccepted(request.sizeText))
+        return QStringLiteral("--split %1: the maximum file size in KB must be a number of %2 "
+                              "or more.")
+            .arg(request.sizeText)
+            .arg(OptionRules::kMinimumSizeKB);
+    // The window offers these only while the split is on.
+    if (request.renameGpx && !request.split)
+        return QStringLiteral("--rename-gpx needs --split K.");
+    if (request.deleteSource && !request.split)
+        return QStringLiteral("--delete-source needs --split K.");
+    // And the log file only with something to log.
+    if (request.saveLog && !request.split && !request.renamePrc)
+        return QStringLiteral("--save-log needs --split K or --rename-prc.");
+    return std::nullopt;
+}
+
+int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE* out,
                      std::FILE* err) {
+    if (const std::optional<QString> usage = usageError(request)) {
+        printLine(err, *usage);
+        return kUsage;
+    }
+    const QFileInfo item(folderArg);
+    if (!item.exists()) {
+        printLine(err, QStringLiteral("The folder %1 could not be found.").arg(folderArg));
+        return kCannotServe;
+    }
     const FolderItem folder(folderArg);
     if (!folder.isFolder()) {
-        std::fprintf(err, "The folder %s could not be found.\n",
-                     folderArg.toLocal8Bit().constData());
-        return kNoRun;
+        printLine(err, QStringLiteral("%1 is not a folder.").arg(folderArg));
+        return kCannotServe;
     }
 
     project record;
@@ -34,13 +66,50 @@ int HeadlessRun::run(const QString& folderArg, const ProcessOptions& options, st
         });
     } catch (const Failure& e) {
         std::fflush(out);
-        std::fprintf(err, "%s\n", e.message().toUtf8().constData());
-        return kNoRun;
+        printLine(err, e.message());
+        return kCannotServe;
     }
     printLine(out, QStringLiteral("---"));
+    std::fflush(out);
+    if (!request.asksARun())
+        return kDone;
+
+    // The rules as they stand in a settings window that has just opened this folder, with
+    // the boxes checked as asked.
+    OptionRules::Inputs in;
+    in.gpxFound = !record.GPXFile.isEmpty();
+    in.gpxUsable = record.hasUsableDocument();
+    in.prcFound = !record.PRCFile.isEmpty();
+    in.splitChecked = request.split;
+    in.renamePrcChecked = request.renamePrc;
+    in.sizeText = request.split ? request.sizeText : kDefaultSize;
+    in.projectOpened = true;
+    const OptionRules::States states = OptionRules::evaluate(in);
+    const QString gpxName = record.name + QStringLiteral(".gpx");
+    const QString prcName = record.name + QStringLiteral(".prc");
+    const QString where = folder.displayName();
+    if (request.split && !states.splitEnabled) {
+        printLine(err, QStringLiteral("%1 is not in the folder %2: there is nothing to split.")
+                           .arg(gpxName, where));
+        return kCannotServe;
+    }
+    if (request.renamePrc && !states.renamePrcEnabled) {
+        printLine(err, in.prcFound ? QStringLiteral("%1 is not in the folder %2: without it there "
+                                                    "is no Pocket Query name to rename %3 to.")
+                                         .arg(gpxName, where, prcName)
+                                   : QStringLiteral("%1 is not in the folder %2: there is "
+                                                    "nothing to rename.")
+                                         .arg(prcName, where));
+        return kCannotServe;
+    }
+    OptionRules::Marks marks;
+    marks.renameGpx = request.renameGpx;
+    marks.deleteSource = request.deleteSource;
+    marks.saveLog = request.saveLog;
+    const ProcessOptions options = OptionRules::optionsFor(in, states, marks);
 
     ConsoleOutput console(out, err);
-    ProcessingRun::run(record, options, console);
+    const RunResult result = ProcessingRun::run(record, options, console);
     std::fflush(out);
-    return kRan;
+    return result.complete() ? kDone : kNotAllDone;
 }

@@ -1,21 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "processing/ProcessOptions.h"
-
 #include <QString>
 #include <cstdio>
+#include <optional>
 
 // The folder scan and a processing run without windows, for scripts: the facts, "---" and
-// the log go to `out`, messages and failures to `err`.
+// the log go to `out`, messages and failures to `err`. Which options may run on a folder is
+// decided by the settings window's own rules, so that a script gets no run the window would
+// refuse.
 class HeadlessRun {
 public:
-    // Exit status of a run that took place.
-    static constexpr int kRan = 0;
-    // Exit status when the folder is missing or its scan fails.
-    static constexpr int kNoRun = 1;
+    // Exit statuses: everything asked was done (or nothing was asked: the facts only).
+    static constexpr int kDone = 0;
+    // Nothing done, nothing written: the folder cannot serve what was asked.
+    static constexpr int kCannotServe = 1;
+    // A usage error: nothing touched.
+    static constexpr int kUsage = 2;
+    // The run took place, but something asked was not done; the log and messages say what.
+    static constexpr int kNotAllDone = 3;
 
-    // Scans `folder` and runs `options` on it; returns kRan or kNoRun.
-    static int run(const QString& folder, const ProcessOptions& options, std::FILE* out = stdout,
+    // What a script asks, as the settings window's check boxes and size field would.
+    struct Request {
+        bool split = false;
+        // The size in KB as given, read as the size field's text is.
+        QString sizeText;
+        bool renameGpx = false;
+        bool deleteSource = false;
+        bool renamePrc = false;
+        bool saveLog = false;
+
+        // Whether any run option was given.
+        bool asksARun() const { return split || renameGpx || deleteSource || renamePrc || saveLog; }
+    };
+
+    // Why the request cannot be obeyed on any folder: one line for a usage error, or none.
+    static std::optional<QString> usageError(const Request& request);
+
+    // Scans `folder` and runs what `request` asks on it; returns one of the statuses above.
+    static int run(const QString& folder, const Request& request, std::FILE* out = stdout,
                    std::FILE* err = stderr);
 };

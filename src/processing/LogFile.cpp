@@ -23,24 +23,27 @@ QByteArray LogFile::contentOf(const QString& logText) {
     }
 }
 
-void LogFile::save(const project& record, const QString& queryFileName, ProcessLog& log,
-                   RunOutput& out, FileWriter& writer) {
+QString LogFile::save(const project& record, const QString& queryFileName, ProcessLog& log,
+                      RunOutput& out, FileWriter& writer) {
     const QString name = QStringLiteral("Log ") + queryFileName + QStringLiteral(".txt");
     // Synced at once, with the deletion and the rename before it: the line below may only
     // be logged once the file is on the disk.
     const bool written = writer.write(name, contentOf(log.text())) && writer.syncWritten();
     const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
     if (!written) {
-        if (failures.empty()) // cannot happen: a step that fails says why
-            return out.message(QStringLiteral("The text file could not be created."));
-        const QString folderName = FolderItem(record.path).displayName();
-        const auto mine =
-            std::find_if(failures.begin(), failures.end(),
-                         [&](const FileWriter::NotWritten& f) { return f.name == name; });
-        out.message(WriteFailureText::message(mine != failures.end() ? *mine : failures.front(),
-                                              folderName));
-        return;
+        QString message = QStringLiteral("The text file could not be created.");
+        if (!failures.empty()) { // always: a step that fails says why
+            const QString folderName = FolderItem(record.path).displayName();
+            const auto mine =
+                std::find_if(failures.begin(), failures.end(),
+                             [&](const FileWriter::NotWritten& f) { return f.name == name; });
+            message = WriteFailureText::message(mine != failures.end() ? *mine : failures.front(),
+                                                folderName);
+        }
+        out.message(message);
+        return message;
     }
     log.append(QStringLiteral("Log File ") + FolderItem(record.path + name).displayName() +
                QStringLiteral(" has been created."));
+    return {};
 }

@@ -18,7 +18,7 @@ public:
 
     // Writes the log as it stands and syncs it and the folder; when that worked, logs a line
     // naming the file, otherwise shows the message that the text file could not be created,
-    // with the file's name and the reason.
-    static void save(const project& record, const QString& queryFileName, ProcessLog& log,
-                     RunOutput& out, FileWriter& writer);
+    // with the file's name and the reason, and returns that message (empty when saved).
+    static QString save(const project& record, const QString& queryFileName, ProcessLog& log,
+                        RunOutput& out, FileWriter& writer);
 };

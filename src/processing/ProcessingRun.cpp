@@ -14,18 +14,34 @@ namespace {
 
 constexpr int kScrollAtEnd = 9999999;
 
-void reportUnexpected(ProcessLog& log, const QString& what) {
+void reportUnexpected(ProcessLog& log, RunResult& result, const QString& what) {
     try {
-        log.append(QStringLiteral("Processing stopped because of an unexpected error: ") + what);
+        const QString line =
+            QStringLiteral("Processing stopped because of an unexpected error: ") + what;
+        result.notDone << line;
+        log.append(line);
     } catch (...) {
-        // Not even the log line could be written (memory exhausted): the run still ends.
+        // Not even the log line could be written (memory exhausted): the run still ends, and
+        // says so through its result if it can.
+        if (result.notDone.isEmpty())
+            result.notDone.append(QString());
     }
+}
+
+// The last line the log holds, without its line end: the words in which a step said that it
+// did not do what was asked.
+QString lastLine(const ProcessLog& log) {
+    QString text = log.text();
+    text.chop(1);
+    return text.mid(text.lastIndexOf(ProcessLog::lineEnd().front()) + 1);
 }
 
 } // namespace
 
-void ProcessingRun::run(const project& record, const ProcessOptions& options, RunOutput& out,
-                        FileCalls& calls) {
+RunResult ProcessingRun::run(const project& record, const ProcessOptions& options, RunOutput& out,
+                             FileCalls& calls) {
+    RunResult result;
+    result.asked = options;
     ProcessLog log(out);
     FileWriter writer(record.path, calls);
     try {
@@ -36,31 +52,50 @@ void ProcessingRun::run(const project& record, const ProcessOptions& options, Ru
         if (options.splitGPX) {
             GpxSplitter splitter(record, options, names.partBase, log, out, writer);
             const GpxSplitter::Outcome outcome = splitter.run();
-            if (options.deleteSourceGPX)
-                FileActions::deleteSource(record, outcome.caches, outcome.failedParts == 0, writer,
-                                          log);
+            result.caches = outcome.caches;
+            result.parts = outcome.parts;
+            result.split = outcome.failedParts == 0;
+            if (!result.split)
+                result.notDone << lastLine(log);
+            if (options.deleteSourceGPX) {
+                result.sourceDeleted = FileActions::deleteSource(
+                    record, outcome.caches, outcome.failedParts == 0, writer, log);
+                if (!result.sourceDeleted)
+                    result.notDone << lastLine(log);
+            }
         }
-        if (options.renamePRC)
-            FileActions::renamePrc(record, names.prcBase, writer, log);
-        if (options.saveLog)
-            LogFile::save(record, names.logBase, log, out, writer);
+        if (options.renamePRC) {
+            result.prcNamed = FileActions::renamePrc(record, names.prcBase, writer, log);
+            if (!result.prcNamed)
+                result.notDone << lastLine(log);
+        }
+        if (options.saveLog) {
+            const QString failure = LogFile::save(record, names.logBase, log, out, writer);
+            result.logSaved = failure.isEmpty();
+            if (!result.logSaved)
+                result.notDone << failure;
+        }
     } catch (const Failure& e) {
-        reportUnexpected(log, e.message());
+        reportUnexpected(log, result, e.message());
     } catch (const std::exception& e) {
-        reportUnexpected(log, QString::fromLocal8Bit(e.what()));
+        reportUnexpected(log, result, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        reportUnexpected(log, QStringLiteral("unknown error"));
+        reportUnexpected(log, result, QStringLiteral("unknown error"));
     }
     // The deletion and the rename reach the disk before the run says it has ended (the log
     // file, when there is one, has synced them already).
     try {
         writer.syncWritten();
         const QString folderName = FolderItem(record.path).displayName();
-        for (const FileWriter::NotWritten& failure : writer.takeFailures())
-            log.append(WriteFailureText::logLine(failure, folderName));
+        for (const FileWriter::NotWritten& failure : writer.takeFailures()) {
+            const QString line = WriteFailureText::logLine(failure, folderName);
+            result.notDone << line;
+            log.append(line);
+        }
     } catch (...) {
-        reportUnexpected(log, QStringLiteral("unknown error"));
+        reportUnexpected(log, result, QStringLiteral("unknown error"));
     }
     out.scrollToEnd(kScrollAtEnd);
     out.finished();
+    return result;
 }

@@ -8,10 +8,8 @@
 #include "processing/ProcessingRun.h"
 #include "processing/QueuedOutput.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,12 +40,6 @@ constexpr ControlRow kControls[] = {
     {"progressBar", Kind::Progress, "", 20, 216, 141, 20},
     {"btnDone", Kind::Button, "Done", 485, 216, 80, 20},
 };
-
-// A check box of the settings window counts only when it is both enabled and checked.
-bool optionOn(const QWidget* settings, const char* name) {
-    const auto* box = settings->findChild<const QCheckBox*>(QLatin1String(name));
-    return box && box->isEnabled() && box->isChecked();
-}
 
 } // namespace
 
@@ -136,27 +128,11 @@ QString windowProcess::platformReturn() {
     return QString(QChar(13));
 }
 
-ProcessOptions windowProcess::optionsFromSettings(const QWidget* settings) {
-    ProcessOptions options;
-    if (!settings)
-        return options;
-    options.splitGPX = optionOn(settings, "boxSplitGPX");
-    if (const auto* field =
-            settings->findChild<const QLineEdit*>(QStringLiteral("fldMaxFileSIzeKB")))
-        options.maxFileSizeKB = ProcessOptions::kilobytesFromText(field->text());
-    options.renameGPX = optionOn(settings, "boxRenameGPX");
-    options.deleteSourceGPX = optionOn(settings, "boxDeleteSourceGPX");
-    options.renamePRC = optionOn(settings, "boxRenamePRC");
-    options.saveLog = optionOn(settings, "boxSaveLog");
-    return options;
-}
-
 void windowProcess::processProject() {
     if (!project || m_running) {
         finished();
         return;
     }
-    const ProcessOptions options = optionsFromSettings(wSettings);
     m_sinceFlush.start();
     m_running = true;
     m_runScope.emplace();
@@ -164,11 +140,13 @@ void windowProcess::processProject() {
     // The worker shares the record and the output with this window, never the window itself:
     // whatever becomes of the window, the run ends as it would have.
     std::shared_ptr<QueuedOutput> out = QueuedOutput::create(this, this);
-    m_watcher.setFuture(QtConcurrent::run(
-        [record = project, options, out] { ProcessingRun::run(*record, options, *out); }));
+    m_watcher.setFuture(QtConcurrent::run([record = project, chosen = options, out] {
+        return ProcessingRun::run(*record, chosen, *out);
+    }));
 }
 
 void windowProcess::runEnded() {
+    m_result = m_watcher.result();
     m_running = false;
     m_runScope.reset();
     emit runUnderWayChanged(false);

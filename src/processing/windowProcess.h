@@ -4,6 +4,7 @@
 #include "platform/RunInProgress.h"
 #include "processing/ProcessOptions.h"
 #include "processing/RunOutput.h"
+#include "processing/RunResult.h"
 #include "project/project.h"
 
 #include <QElapsedTimer>
@@ -32,10 +33,14 @@ public:
     ProjectPtr project;
     // The settings window that started the run; closed when this window closes.
     QPointer<QWidget> wSettings;
+    // The options of the run, as the settings window's rules gave them.
+    ProcessOptions options;
 
-    // Starts the run with the options read from wSettings and returns; runUnderWayChanged
-    // tells when it is over.
+    // Starts the run with `options` and returns; runUnderWayChanged tells when it is over,
+    // result() then what it did.
     void processProject();
+    // What the run did; meaningful once it has ended.
+    const RunResult& result() const { return m_result; }
     // The log's line end: one carriage return.
     static QString platformReturn();
 
@@ -48,10 +53,6 @@ public:
     QString logText() const { return m_log; }
     // True from the start of processProject until the run has ended.
     bool runUnderWay() const { return m_running; }
-
-    // The options of a run from a settings window's controls, found by their names: a check
-    // box counts only when it is both enabled and checked.
-    static ProcessOptions optionsFromSettings(const QWidget* settings);
 
     // RunOutput
     void startLog(const QString& line) override;
@@ -87,5 +88,6 @@ private:
     bool m_running = false;
     // Marks the program as running a run for as long as this window's run lasts.
     std::optional<RunInProgress::Scope> m_runScope;
-    QFutureWatcher<void> m_watcher;
+    QFutureWatcher<RunResult> m_watcher;
+    RunResult m_result;
 };

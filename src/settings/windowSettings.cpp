@@ -6,10 +6,10 @@
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
+#include "processing/OptionRules.h"
 #include "processing/windowProcess.h"
 #include "project/FolderScan.h"
 #include "settings/ElidedLabel.h"
-#include "settings/OptionRules.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -386,20 +386,7 @@ void windowSettings::applyRules(bool projectOpened) {
     auto* process = control<QPushButton>("btnProcess");
     auto* saveLog = control<QCheckBox>("boxSaveLog");
 
-    OptionRules::Inputs in;
-    if (project) {
-        in.gpxFound = !project->GPXFile.isEmpty();
-        in.gpxUsable = project->hasUsableDocument();
-        in.prcFound = !project->PRCFile.isEmpty();
-    }
-    in.splitChecked = split->isChecked();
-    in.renamePrcChecked = renamePrc->isChecked();
-    in.deleteSourceEnabled = deleteSource->isEnabled();
-    in.renamePrcEnabled = renamePrc->isEnabled();
-    in.sizeText = size->text();
-    in.sizeWasEnabled = size->isEnabled();
-    in.projectOpened = projectOpened;
-
+    const OptionRules::Inputs in = ruleInputs(projectOpened);
     const OptionRules::States out = OptionRules::evaluate(in);
     split->setEnabled(out.splitEnabled);
     size->setEnabled(out.sizeEnabled);
@@ -414,9 +401,39 @@ void windowSettings::applyRules(bool projectOpened) {
         size->setFocus(Qt::OtherFocusReason);
 }
 
+OptionRules::Inputs windowSettings::ruleInputs(bool projectOpened) const {
+    OptionRules::Inputs in;
+    if (project) {
+        in.gpxFound = !project->GPXFile.isEmpty();
+        in.gpxUsable = project->hasUsableDocument();
+        in.prcFound = !project->PRCFile.isEmpty();
+    }
+    in.splitChecked = control<QCheckBox>("boxSplitGPX")->isChecked();
+    in.renamePrcChecked = control<QCheckBox>("boxRenamePRC")->isChecked();
+    in.deleteSourceEnabled = control<QCheckBox>("boxDeleteSourceGPX")->isEnabled();
+    in.renamePrcEnabled = control<QCheckBox>("boxRenamePRC")->isEnabled();
+    auto* size = control<QLineEdit>("fldMaxFileSIzeKB");
+    in.sizeText = size->text();
+    in.sizeWasEnabled = size->isEnabled();
+    in.projectOpened = projectOpened;
+    return in;
+}
+
+ProcessOptions windowSettings::runOptions() const {
+    const OptionRules::Inputs in = ruleInputs(false);
+    OptionRules::Marks marks;
+    marks.renameGpx = control<QCheckBox>("boxRenameGPX")->isChecked();
+    marks.deleteSource = control<QCheckBox>("boxDeleteSourceGPX")->isChecked();
+    marks.saveLog = control<QCheckBox>("boxSaveLog")->isChecked();
+    return OptionRules::optionsFor(in, OptionRules::evaluate(in), marks);
+}
+
 void windowSettings::btnProcess_Action() {
     auto* run = new windowProcess();
     run->setAttribute(Qt::WA_DeleteOnClose);
+    // Read before the window hides: the rules give the same options whatever the window
+    // shows, but the run gets them as one value, not by looking at these controls.
+    run->options = runOptions();
     hide();
     run->project = project;
     run->wSettings = this;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "processing/OptionRules.h"
+#include "processing/ProcessOptions.h"
 #include "project/ScanFact.h"
 #include "project/project.h"
 
@@ -44,6 +46,8 @@ public:
     bool isLoading() const { return m_loading; }
     // Enables the options and "Process..." that the project and the other options allow.
     void refreshInterface();
+    // The options a run started now would have, by the rules and the check marks.
+    ProcessOptions runOptions() const;
 
     void btnProcess_Action();
     void fldMaxFileSIzeKB_GotFocus();
@@ -78,6 +82,8 @@ private:
     void scanEnded(const std::optional<QString>& failure);
     // The option rules; `projectOpened` when a project has just been opened in the window.
     void applyRules(bool projectOpened);
+    // What the rules look at: the project's files and the controls' marks, text and states.
+    OptionRules::Inputs ruleInputs(bool projectOpened) const;
 
     template <class T> T* control(const char* name) const;
 

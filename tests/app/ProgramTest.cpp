@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built program as separate processes: its command line without a display, the run for
 // scripts, and starts that hand over to the program already running. The running program is
-// watched and driven through its test console (MORVANE_TEST_CONSOLE).
+// watched and driven through its test console, which only the test build of the program has.
 
 #include "PocketQueryFixture.h"
+#include "Tmpfs.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,11 +73,10 @@ public:
         QProcessEnvironment env = withoutDisplay();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-        env.insert(QStringLiteral("MORVANE_TEST_CONSOLE"), QStringLiteral("1"));
         m_process.setProcessEnvironment(env);
         // The console speaks on stderr: wait on that channel.
         m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(QStringLiteral(MORVANE_PROGRAM), arguments);
+        m_process.start(QStringLiteral(MORVANE_CONSOLE_PROGRAM), arguments);
     }
     ~Program() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -183,6 +183,11 @@ private slots:
         QTest::newRow("--process without a folder")
             << QStringList{QStringLiteral("--process")} << 2 << QString()
             << QStringLiteral("morvane-assistant: Missing value after '--process'.\n");
+        // The windows need a display: without one, one line and exit 2, not Qt's abort.
+        QTest::newRow("a folder to open without a display")
+            << QStringList{QStringLiteral("/tmp")} << 2 << QString()
+            << QStringLiteral("morvane-assistant: no display: the windows need an X or Wayland "
+                              "display; use --process FOLDER to run without windows.\n");
         QTest::newRow("--process with two folders")
             << QStringList{QStringLiteral("--process"), QStringLiteral("a"), QStringLiteral("b")}
             << 2 << QString()
@@ -206,66 +211,159 @@ private slots:
         }
     }
 
-    void processMatchesTheBenchmarkDriver_data() {
+    void processExitStatuses_data() {
+        QTest::addColumn<QString>("setup");
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("gpx");
         QTest::addColumn<int>("exitCode");
+        // Texts the output and the error output hold; "-" for an error output that must be
+        // empty.
+        QTest::addColumn<QString>("inOut");
+        QTest::addColumn<QString>("inErr");
+        // Files the folder holds after the run, and files it no longer holds; "=" for a folder
+        // that is exactly as before.
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
         const QStringList all{QStringLiteral("--split"),      QStringLiteral("50"),
                               QStringLiteral("--rename-gpx"), QStringLiteral("--delete-source"),
                               QStringLiteral("--rename-prc"), QStringLiteral("--save-log")};
-        QTest::newRow("every option") << all << QString() << 0;
-        QTest::newRow("split only")
-            << QStringList{QStringLiteral("--split"), QStringLiteral("60")} << QString() << 0;
-        QTest::newRow("rename of the .prc only")
-            << QStringList{QStringLiteral("--rename-prc"), QStringLiteral("--save-log")}
-            << QString() << 0;
-        QTest::newRow("no option") << QStringList{} << QString() << 0;
-        QTest::newRow("GPX that is no XML") << all << QStringLiteral("<gpx><wpt>") << 1;
-        QTest::newRow("missing folder") << all << QStringLiteral("-") << 1;
+        const QStringList same{QStringLiteral("=")};
+        const auto split = [](const char* k) { return QStringList{"--split", k}; };
+
+        QTest::newRow("every option")
+            << "good" << all << 0 << "Log File Log My Query.txt has been created."
+            << "-" << QStringList{"My Query part 1.gpx", "Log My Query.txt", "My Query.prc"}
+            << QStringList{"12345.gpx", "12345.prc"};
+        QTest::newRow("the smallest size")
+            << "good" << split("50") << 0 << "Splitting complete."
+            << "-" << QStringList{"12345 part 1.gpx", "12345.gpx"} << QStringList{};
+        QTest::newRow("facts only") << "good" << QStringList{} << 0 << "Number of Caches: 40\n---"
+                                    << "-" << same << QStringList{};
+        // 1: the folder cannot serve what was asked; nothing written.
+        QTest::newRow("missing folder") << "missing" << all << 1 << ""
+                                        << "could not be found." << QStringList{} << QStringList{};
+        QTest::newRow("a file, not a folder")
+            << "file" << all << 1 << ""
+            << "x.zip is not a folder." << QStringList{} << QStringList{};
+        QTest::newRow("GPX that is no XML") << "notXml" << all << 1 << ""
+                                            << "12345.gpx" << same << QStringList{};
+        QTest::newRow("--split without the GPX file")
+            << "prcOnly" << split("50") << 1 << ""
+            << "12345.gpx is not in the folder" << same << QStringList{};
+        QTest::newRow("an uppercase .GPX is not the GPX file")
+            << "upperGpx" << split("50") << 1 << ""
+            << "12345.gpx is not in the folder" << same << QStringList{};
+        QTest::newRow("--rename-prc without the .prc")
+            << "gpxOnly" << QStringList{"--rename-prc"} << 1 << ""
+            << "12345.prc is not in the folder" << same << QStringList{};
+        QTest::newRow("--rename-prc without the GPX file")
+            << "prcOnly" << QStringList{"--rename-prc"} << 1 << ""
+            << "no Pocket Query name to rename 12345.prc to" << same << QStringList{};
+        // 2: the arguments are wrong; nothing touched.
+        for (const char* size : {"abc", "0", "-5", "49", "49.9"})
+            QTest::addRow("--split %s", size)
+                << "good" << split(size) << 2 << ""
+                << "must be a number of 50 or more" << same << QStringList{};
+        QTest::newRow("--delete-source without --split")
+            << "good" << QStringList{"--delete-source", "--rename-prc"} << 2 << ""
+            << "--delete-source needs --split K." << same << QStringList{};
+        QTest::newRow("--rename-gpx without --split")
+            << "good" << QStringList{"--rename-gpx"} << 2 << ""
+            << "--rename-gpx needs --split K." << same << QStringList{};
+        QTest::newRow("--save-log alone") << "good" << QStringList{"--save-log"} << 2 << ""
+                                          << "--save-log needs" << same << QStringList{};
+        // 3: the run took place, something asked was not done.
+        QTest::newRow("a part cannot be written")
+            << "partIsFolder" << all << 3 << "Splitting stopped."
+            << "My Query part 2.gpx: Is a directory."
+            << QStringList{"12345.gpx", "My Query part 1.gpx", "My Query.prc"}
+            << QStringList{"My Query part 3.gpx"};
+        QTest::newRow("the log file cannot be written")
+            << "logIsFolder" << QStringList{"--split", "50", "--save-log"} << 3
+            << "Splitting complete."
+            << "message: " << QStringList{"12345 part 1.gpx"} << QStringList{};
+        QTest::newRow("the .prc name is taken")
+            << "prcTaken" << QStringList{"--rename-prc"} << 3
+            << "12345.prc has kept its name because My Query.prc already exists"
+            << "-" << QStringList{"12345.prc", "My Query.prc"} << QStringList{};
+        QTest::newRow("a read-only folder") << "readOnly" << all << 3 << "Splitting stopped."
+                                            << "Read-only file system" << same << QStringList{};
+        QTest::newRow("a full disk")
+            << "full" << all << 3 << "Splitting stopped."
+            << "No space left on device" << QStringList{"12345.gpx"} << QStringList{};
     }
-    // The run for scripts prints and writes exactly what the benchmark driver does.
-    void processMatchesTheBenchmarkDriver() {
+    // The run for scripts, as a real process on real files: its exit status says whether
+    // everything asked was done, the lines say what, and the folder holds what they say.
+    void processExitStatuses() {
+        QFETCH(QString, setup);
         QFETCH(QStringList, options);
-        QFETCH(QString, gpx);
         QFETCH(int, exitCode);
+        QFETCH(QString, inOut);
+        QFETCH(QString, inErr);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
         QTemporaryDir tmp;
+        QString parent = tmp.path();
+        std::unique_ptr<Tmpfs> mount;
+        if (setup == u"readOnly" || setup == u"full") {
+            mount = std::make_unique<Tmpfs>(setup == u"full" ? 256 * 1024 : 4 * 1024 * 1024);
+            if (!mount->mounted())
+                QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs (%1): the row needs root "
+                                                "and a system that lets it mount")
+                                     .arg(mount->error())));
+            parent = mount->path();
+        }
         PocketQuerySpec pq;
         pq.caches = 40;
         pq.descriptionChars = 3000;
-        pq.label = [](int k) {
-            return k == 3 ? QStringLiteral("Müller") : QStringLiteral("GC%1").arg(k);
-        };
-        const QString folder = tmp.path() + QStringLiteral("/12345");
-        // The same folder, made afresh, for each of the two programs.
-        const auto makeFolder = [&] {
-            QDir(folder).removeRecursively();
-            if (gpx == u"-")
-                return;
-            writePocketQuery(tmp.path(), pq);
-            if (!gpx.isEmpty())
-                writeFile(folder + QStringLiteral("/12345.gpx"), gpx.toUtf8());
-        };
+        pq.withGpx = setup != u"prcOnly" && setup != u"upperGpx";
+        pq.withPrc = setup != u"gpxOnly";
+        QString folder = parent + QStringLiteral("/12345");
+        if (setup == u"file") {
+            folder = parent + QStringLiteral("/x.zip");
+            writeFile(folder, "PK");
+        } else if (setup != u"missing") {
+            writePocketQuery(parent, pq);
+        }
+        if (setup == u"notXml")
+            writeFile(folder + QStringLiteral("/12345.gpx"), "<gpx><wpt>");
+        if (setup == u"upperGpx")
+            writeFile(folder + QStringLiteral("/12345.GPX"), pocketQueryXml(pq));
+        if (setup == u"partIsFolder")
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("My Query part 2.gpx")));
+        if (setup == u"logIsFolder")
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("Log My Query.txt")));
+        if (setup == u"prcTaken")
+            writeFile(folder + QStringLiteral("/My Query.prc"), "taken");
+        if (setup == u"readOnly")
+            QVERIFY2(mount->makeReadOnly(), qPrintable(mount->error()));
+        const QMap<QString, QByteArray> before = filesBelow(folder);
 
-        makeFolder();
-        const Result bench = runToEnd(QStringLiteral(MORVANE_PQRUN), QStringList{folder} + options,
-                                      withoutDisplay());
-        const QMap<QString, QByteArray> benchFiles = filesBelow(folder);
-        makeFolder();
-        const Result program =
+        const Result r =
             runToEnd(QStringLiteral(MORVANE_PROGRAM),
                      QStringList{QStringLiteral("--process"), folder} + options, withoutDisplay());
-        const QMap<QString, QByteArray> programFiles = filesBelow(folder);
-
-        QCOMPARE(bench.exitCode, exitCode);
-        QCOMPARE(program.exitCode, exitCode);
-        QCOMPARE(program.out, bench.out);
-        QCOMPARE(program.err, bench.err);
-        QCOMPARE(programFiles.keys(), benchFiles.keys());
-        QVERIFY(programFiles == benchFiles);
-        if (exitCode == 0)
-            QVERIFY(program.out.contains("\n---\n"));
+        const QString out = QString::fromUtf8(r.out);
+        const QString err = QString::fromUtf8(r.err);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(out.contains(inOut), qPrintable(out));
+        if (inErr == u"-")
+            QVERIFY2(err.isEmpty(), qPrintable(err));
         else
-            QVERIFY(!program.err.isEmpty());
+            QVERIFY2(err.contains(inErr), qPrintable(err));
+        if (exitCode == 2)
+            QVERIFY(err.startsWith(QStringLiteral("morvane-assistant: ")));
+        const QMap<QString, QByteArray> after = filesBelow(folder);
+        if (present == QStringList{QStringLiteral("=")}) {
+            QCOMPARE(after.keys(), before.keys());
+            QVERIFY(after == before);
+        } else {
+            for (const QString& name : present)
+                QVERIFY2(after.contains(name), qPrintable(name));
+        }
+        for (const QString& name : absent)
+            QVERIFY2(!after.contains(name), qPrintable(name));
+        // No temporary file is ever left behind.
+        for (const QString& name : after.keys())
+            QVERIFY2(!name.startsWith(QLatin1String(".morvane-")), qPrintable(name));
     }
 
     // A second start hands over to the first and ends; the first opens one new window in front.

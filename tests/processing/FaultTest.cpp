@@ -9,6 +9,7 @@
 #include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
+#include "Tmpfs.h"
 #include "processing/LogFile.h"
 #include "processing/ProcessingRun.h"
 #include "project/FolderScan.h"
@@ -46,47 +47,6 @@ void expectWholeParts(const FolderSnapshot& after, const std::vector<QByteArray>
         EXPECT_EQ(part->second, kHeader + caches[n - 1] + kFooter) << "part " << n;
     }
 }
-
-// A tmpfs mounted on a fresh folder for the life of the object. Tests run as root, where
-// permission bits stop nothing, so a read-only mount is the one way to make a folder that
-// refuses writes, and a small mount the one way to fill a disk for real.
-class Tmpfs {
-public:
-    explicit Tmpfs(qint64 bytes) {
-        m_point = QDir(m_holder.path()).filePath(QStringLiteral("mnt"));
-        QDir().mkpath(m_point);
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-        if (::mount("tmpfs", QFile::encodeName(m_point).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    options.constData()) == 0)
-            m_mounted = true;
-        else
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~Tmpfs() {
-        if (m_mounted && ::umount(QFile::encodeName(m_point).constData()) != 0)
-            ::umount2(QFile::encodeName(m_point).constData(), MNT_DETACH);
-    }
-    Tmpfs(const Tmpfs&) = delete;
-    Tmpfs& operator=(const Tmpfs&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-    QString path() const { return m_point; }
-
-    bool makeReadOnly() {
-        const int done = ::mount("tmpfs", QFile::encodeName(m_point).constData(), "tmpfs",
-                                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr);
-        if (done != 0)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-        return done == 0;
-    }
-
-private:
-    QTemporaryDir m_holder;
-    QString m_point;
-    bool m_mounted = false;
-    QString m_error;
-};
 
 #define SKIP_WITHOUT(mount)                                                                        \
     if (!(mount).mounted())                                                                        \

@@ -33,20 +33,6 @@ public:
     std::vector<Call> calls;
 };
 
-// A stand-in for the settings window: only the controls the run reads, by their names.
-std::unique_ptr<QWidget> fakeSettings(const QString& size) {
-    auto w = std::make_unique<QWidget>();
-    for (const char* name :
-         {"boxSplitGPX", "boxRenameGPX", "boxDeleteSourceGPX", "boxRenamePRC", "boxSaveLog"}) {
-        auto* box = new QCheckBox(w.get());
-        box->setObjectName(QLatin1String(name));
-        box->setChecked(true);
-    }
-    auto* field = new QLineEdit(size, w.get());
-    field->setObjectName(QStringLiteral("fldMaxFileSIzeKB"));
-    return w;
-}
-
 } // namespace
 
 class WindowProcessTest : public QObject {
@@ -100,38 +86,6 @@ private slots:
         QCOMPARE(windowProcess::platformReturn(), QString(QChar(13)));
         w->close();
         QTRY_VERIFY(w.isNull());
-    }
-
-    void optionsNeedEnabledAndChecked() {
-        const struct {
-            const char* box;
-            bool enabled, checked, on;
-        } cases[] = {
-            {"boxSplitGPX", true, true, true},          {"boxSplitGPX", false, true, false},
-            {"boxSplitGPX", true, false, false},        {"boxRenameGPX", false, true, false},
-            {"boxDeleteSourceGPX", false, true, false}, {"boxRenamePRC", false, true, false},
-            {"boxSaveLog", true, false, false},         {"boxRenamePRC", true, true, true},
-        };
-        for (const auto& c : cases) {
-            auto settings = fakeSettings(QStringLiteral("250"));
-            auto* box = settings->findChild<QCheckBox*>(QLatin1String(c.box));
-            box->setEnabled(c.enabled);
-            box->setChecked(c.checked);
-            const ProcessOptions o = windowProcess::optionsFromSettings(settings.get());
-            const std::map<std::string, bool> got = {{"boxSplitGPX", o.splitGPX},
-                                                     {"boxRenameGPX", o.renameGPX},
-                                                     {"boxDeleteSourceGPX", o.deleteSourceGPX},
-                                                     {"boxRenamePRC", o.renamePRC},
-                                                     {"boxSaveLog", o.saveLog}};
-            for (const auto& [name, on] : got)
-                QCOMPARE(on, name == c.box ? c.on : true);
-        }
-        QCOMPARE(windowProcess::optionsFromSettings(fakeSettings(QStringLiteral(" 60")).get())
-                     .maxFileSizeKB,
-                 60);
-        QCOMPARE(windowProcess::optionsFromSettings(fakeSettings(QStringLiteral("49.9kB")).get())
-                     .maxFileSizeKB,
-                 49);
     }
 
     void outputsReachTheControls() {
@@ -220,12 +174,13 @@ private slots:
         record->path = folder.absolutePath();
         scanProject(*record, [](const ScanFact&) {});
 
-        auto settings = fakeSettings(QStringLiteral("50"));
+        auto* settings = new QWidget;
         settings->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<QWidget> settingsGuard = settings.release();
+        QPointer<QWidget> settingsGuard = settings;
         QPointer<windowProcess> w = new windowProcess;
         w->project = record;
         w->wSettings = settingsGuard;
+        w->options = {true, 50, true, true, true, true};
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 

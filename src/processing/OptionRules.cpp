@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/OptionRules.h"
+#include "processing/OptionRules.h"
 
 #include "platform/Val.h"
 
@@ -34,7 +34,7 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
         out.renamePrcEnabled = in.renamePrcEnabled;
     }
 
-    if (Val(in.sizeText) < kMinimumSizeKB)
+    if (!sizeAccepted(in.sizeText))
         run = false;
 
     out.processEnabled = run;
@@ -43,4 +43,23 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
     // selected would let the next Space, meant for the box, replace the size.
     out.focusSize = out.sizeEnabled && (in.projectOpened || !in.sizeWasEnabled);
     return out;
+}
+
+bool OptionRules::sizeAccepted(const QString& sizeText) {
+    return Val(sizeText) >= kMinimumSizeKB;
+}
+
+ProcessOptions OptionRules::optionsFor(const Inputs& in, const States& states, const Marks& marks) {
+    ProcessOptions options;
+    options.maxFileSizeKB = ProcessOptions::kilobytesFromText(in.sizeText);
+    // Without a possible run no option counts, whatever boxes an earlier project left
+    // enabled: "Process..." is disabled then, and so is any run.
+    if (!states.processEnabled)
+        return options;
+    options.splitGPX = states.splitEnabled && in.splitChecked;
+    options.renameGPX = states.renameGpxEnabled && marks.renameGpx;
+    options.deleteSourceGPX = states.deleteSourceEnabled && marks.deleteSource;
+    options.renamePRC = states.renamePrcEnabled && in.renamePrcChecked;
+    options.saveLog = states.saveLogEnabled && marks.saveLog;
+    return options;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/OptionRules.h"
+#include "processing/OptionRules.h"
 
 #include <QTest>
 
@@ -136,6 +136,81 @@ private slots:
         const OptionRules::States out = OptionRules::evaluate(in);
         QCOMPARE(out.sizeEnabled, splitChecked);
         QCOMPARE(out.focusSize, focus);
+    }
+
+    // A run's option is on only when the rules enable its box and the box is checked: a
+    // checked box that the rules disable counts as off. Each row turns one box off one way;
+    // the others stay enabled and checked.
+    void optionsNeedEnabledAndChecked_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<QString>("size");
+        // The options "SGDRL": split, part names, delete source, rename PRC, save log.
+        QTest::addColumn<QString>("on");
+        QTest::newRow("everything") << "1111111"
+                                    << "111"
+                                    << "250"
+                                    << "11111";
+        QTest::newRow("split cleared: names and deletion checked but off") << "1110111"
+                                                                           << "111"
+                                                                           << "250"
+                                                                           << "00011";
+        QTest::newRow("names unchecked") << "1111111"
+                                         << "011"
+                                         << "250"
+                                         << "10111";
+        QTest::newRow("deletion unchecked") << "1111111"
+                                            << "101"
+                                            << "250"
+                                            << "11011";
+        QTest::newRow("log unchecked") << "1111111"
+                                       << "110"
+                                       << "250"
+                                       << "11110";
+        QTest::newRow("rename PRC unchecked") << "1111011"
+                                              << "111"
+                                              << "250"
+                                              << "11101";
+        QTest::newRow("no .prc file") << "1101111"
+                                      << "111"
+                                      << "250"
+                                      << "11101";
+        QTest::newRow("no .gpx file: nothing runs") << "0011111"
+                                                    << "111"
+                                                    << "250"
+                                                    << "00000";
+        QTest::newRow("an unreadable .gpx file: nothing runs") << "1011111"
+                                                               << "111"
+                                                               << "250"
+                                                               << "00000";
+        QTest::newRow("size refused: nothing runs") << "1111111"
+                                                    << "111"
+                                                    << "49.9"
+                                                    << "00000";
+        // A box the rules leave enabled from an earlier project counts for nothing while no
+        // run is possible.
+        QTest::newRow("only a .prc file, its box still enabled") << "0011111"
+                                                                 << "111"
+                                                                 << "250"
+                                                                 << "00000";
+    }
+    void optionsNeedEnabledAndChecked() {
+        QFETCH(QString, in);
+        QFETCH(QString, marks);
+        QFETCH(QString, size);
+        QFETCH(QString, on);
+        const OptionRules::Inputs inputsNow = inputs(in, size);
+        OptionRules::Marks m;
+        m.renameGpx = marks[0] == u'1';
+        m.deleteSource = marks[1] == u'1';
+        m.saveLog = marks[2] == u'1';
+        const ProcessOptions o =
+            OptionRules::optionsFor(inputsNow, OptionRules::evaluate(inputsNow), m);
+        QString got;
+        for (bool b : {o.splitGPX, o.renameGPX, o.deleteSourceGPX, o.renamePRC, o.saveLog})
+            got += b ? u'1' : u'0';
+        QCOMPARE(got, on);
+        QCOMPARE(o.maxFileSizeKB, ProcessOptions::kilobytesFromText(size));
     }
 };
 

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "processing/ProcessOptions.h"
+
 #include <QString>
 
-// Which options of a settings window may be used, worked out from the files the project
-// holds, the user's check marks and the size text. Pure, so every rule can be tested on its
-// own; the window only reads its controls into Inputs and writes States back.
+// Which options of a run may be used, worked out from the files the project holds, the
+// user's check marks and the size text. The one rule of the program: the settings window
+// reads its controls into Inputs and writes States back, and hands its run the options that
+// optionsFor makes of them; the command line asks the same rule of the options it is given.
+// Pure, so every rule can be tested on its own.
 class OptionRules {
 public:
     struct Inputs {
@@ -44,8 +48,22 @@ public:
         bool operator==(const States&) const = default;
     };
 
+    // The check marks of the options that the rules only enable or disable.
+    struct Marks {
+        bool renameGpx = false;
+        bool deleteSource = false;
+        bool saveLog = false;
+    };
+
     // The smallest part size in kilobytes that a run accepts.
     static constexpr double kMinimumSizeKB = 50;
 
     static States evaluate(const Inputs& in);
+
+    // Whether the size text is a size a run accepts.
+    static bool sizeAccepted(const QString& sizeText);
+
+    // The options of a run from the states the rules gave and the check marks: each option
+    // is on only when its box is both enabled and checked, and none while no run is possible.
+    static ProcessOptions optionsFor(const Inputs& in, const States& states, const Marks& marks);
 };

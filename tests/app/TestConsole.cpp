@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/TestConsole.h"
+#include "TestConsole.h"
 
 #include "app/App.h"
 #include "platform/RunInProgress.h"
@@ -18,11 +18,6 @@ TestConsole::TestConsole(App* app)
         print(underWay ? QStringLiteral("run: started") : QStringLiteral("run: over"));
     });
     connect(m_input, &QSocketNotifier::activated, this, &TestConsole::readCommands);
-}
-
-void TestConsole::startIfAsked(App* app) {
-    if (!qEnvironmentVariableIsEmpty("MORVANE_TEST_CONSOLE"))
-        new TestConsole(app);
 }
 
 void TestConsole::print(const QString& line) {

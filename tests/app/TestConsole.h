@@ -7,19 +7,16 @@
 class App;
 class QSocketNotifier;
 
-// A way for tests to watch and drive the program from another process, switched on by the
-// environment variable MORVANE_TEST_CONSOLE. It prints every change of the open windows to
-// stderr as "windows: N: TITLE | TITLE ..." (front first) and "run: started" / "run: over",
-// and reads commands from stdin, one a line: "close" (Close Window; during a run it prints
-// "close: refused" first), "list" (prints the windows again), "process" ("Process..." in the
+// A way for tests to watch and drive the program from another process; only in the test build
+// of the program (morvane-assistant-console), never in the installed one. It prints every change of
+// the open windows to stderr as "windows: N: TITLE | TITLE ..." (front first) and "run: started" /
+// "run: over", and reads commands from stdin, one a line: "close" (Close Window; during a run it
+// prints "close: refused" first), "list" (prints the windows again), "process" ("Process..." in the
 // settings window in front), "done" ("Done" in the processing window in front).
 class TestConsole : public QObject {
     Q_OBJECT
 public:
     explicit TestConsole(App* app);
-
-    // Starts a console when the environment asks for one.
-    static void startIfAsked(App* app);
 
 private:
     void printWindows();

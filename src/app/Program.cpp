@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Program.h"
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "app/FileTypes.h"
+#include "app/SingleInstance.h"
+#include "processing/HeadlessRun.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void printLine(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+// The folders of the command line as absolute paths, for this process or the running one.
+// An item that is no folder is refused as a drop of it would be, with a line saying so.
+QStringList foldersToOpen(const QStringList& arguments) {
+    QStringList folders;
+    for (const QString& argument : arguments) {
+        const QFileInfo item(argument);
+        if (item.isDir())
+            folders << item.absoluteFilePath();
+        else if (item.exists())
+            printLine(stderr,
+                      QStringLiteral("morvane-assistant: %1 is not a folder.").arg(argument));
+        else
+            printLine(stderr,
+                      QStringLiteral("morvane-assistant: %1 could not be found.").arg(argument));
+    }
+    return folders;
+}
+
+} // namespace
+
+int Program::run(int argc, char** argv, const StartUp& startUp) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Everything that needs no window is answered before the window system is reached.
+    const CommandLine line = CommandLine::parse(arguments);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        printLine(stdout, CommandLine::versionText());
+        return 0;
+    case CommandLine::Action::Error:
+        printLine(stderr, QStringLiteral("morvane-assistant: ") + line.error);
+        return CommandLine::kWrongArguments;
+    case CommandLine::Action::Process:
+        return HeadlessRun::run(line.processFolder, line.request);
+    case CommandLine::Action::Windows:
+        break;
+    }
+    if (!CommandLine::hasDisplay(arguments)) {
+        printLine(stderr, QStringLiteral("morvane-assistant: no display: the windows need an X "
+                                         "or Wayland display; use --process FOLDER to run "
+                                         "without windows."));
+        return CommandLine::kWrongArguments;
+    }
+
+    try {
+        FileTypes::instance();
+        const QStringList folders = foldersToOpen(line.folders);
+        App app(argc, argv);
+        SingleInstance instance;
+        switch (instance.claim(folders)) {
+        case SingleInstance::Outcome::HandedOver:
+            return 0;
+        case SingleInstance::Outcome::Busy:
+            printLine(stderr, QStringLiteral("morvane-assistant: the running program is "
+                                             "processing a Pocket Query; try again when it is "
+                                             "done."));
+            return 1;
+        case SingleInstance::Outcome::NoAnswer:
+            printLine(stderr,
+                      QStringLiteral("morvane-assistant: the running program does not answer."));
+            return 1;
+        case SingleInstance::Outcome::Primary:
+            break;
+        }
+        instance.setHandler(
+            [&app](const QStringList& handed) { return app.openHandedOver(handed); });
+        if (startUp)
+            startUp(app);
+        app.openStartUpWindows(folders);
+        return app.exec();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "Morvane Assistant: %s\n", failure.what());
+        return 1;
+    }
+}

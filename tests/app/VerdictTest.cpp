@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings window and the command line's --process follow one rule for which runs are
+// possible: on the same folder with the same options, both run or both refuse, and where they
+// run, they leave the same files.
+
+#include "PocketQueryFixture.h"
+#include "WindowDriver.h"
+#include "app/App.h"
+#include "platform/MessageBox.h"
+#include "processing/windowProcess.h"
+#include "settings/windowSettings.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using driver::child;
+
+namespace {
+
+// What a row asks, as the command line's flags and the window's boxes.
+struct Asked {
+    bool split = false;
+    QString size;
+    bool renameGpx = false;
+    bool deleteSource = false;
+    bool renamePrc = false;
+    bool saveLog = false;
+
+    QStringList flags() const {
+        QStringList f;
+        if (split)
+            f << QStringLiteral("--split") << size;
+        if (renameGpx)
+            f << QStringLiteral("--rename-gpx");
+        if (deleteSource)
+            f << QStringLiteral("--delete-source");
+        if (renamePrc)
+            f << QStringLiteral("--rename-prc");
+        if (saveLog)
+            f << QStringLiteral("--save-log");
+        return f;
+    }
+};
+
+// Every file of a folder with its bytes, the folder's own path taken out of the texts (the
+// log names it), so that runs in two folders compare.
+QMap<QString, QByteArray> contentsOf(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    const QByteArray path = QDir(folder).absolutePath().toUtf8();
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(folder + u'/' + name).replace(path, "FOLDER"));
+    return files;
+}
+
+// Clicks a box into the wanted state where the window lets the user, as a user would.
+void setBox(QWidget* window, const char* name, bool on) {
+    auto* box = child<QCheckBox>(window, name);
+    if (box->isEnabled() && box->isChecked() != on)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Asked)
+
+class VerdictTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        MessageBox::setHook([](const QString&) {});
+    }
+    void cleanup() {
+        MessageBox::setHook({});
+        driver::closeAllWindows();
+    }
+
+    void sameVerdict_data() {
+        QTest::addColumn<bool>("gpx");
+        QTest::addColumn<bool>("prc");
+        QTest::addColumn<Asked>("asked");
+        QTest::addColumn<bool>("runs");
+        const auto split = [](const char* size) {
+            Asked a;
+            a.split = true;
+            a.size = QString::fromLatin1(size);
+            return a;
+        };
+        Asked every = split("60");
+        every.renameGpx = every.deleteSource = every.renamePrc = every.saveLog = true;
+        Asked prcOnly;
+        prcOnly.renamePrc = true;
+        Asked prcAndLog = prcOnly;
+        prcAndLog.saveLog = true;
+        Asked logOnly;
+        logOnly.saveLog = true;
+        Asked deleteWithoutSplit = prcOnly;
+        deleteWithoutSplit.deleteSource = true;
+        Asked namesWithoutSplit = prcOnly;
+        namesWithoutSplit.renameGpx = true;
+        Asked gpxOptions = every;
+        gpxOptions.renamePrc = false;
+
+        QTest::newRow("both files, every option") << true << true << every << true;
+        QTest::newRow("size 50") << true << true << split("50") << true;
+        for (const char* size : {"49", "49.9", "abc", "0", "-5"})
+            QTest::addRow("size %s", size) << true << true << split(size) << false;
+        QTest::newRow("the .prc rename alone") << true << true << prcOnly << true;
+        QTest::newRow("the .prc rename and the log") << true << true << prcAndLog << true;
+        QTest::newRow("the log alone") << true << true << logOnly << false;
+        QTest::newRow("deletion without the split") << true << true << deleteWithoutSplit << false;
+        QTest::newRow("part names without the split") << true << true << namesWithoutSplit << false;
+        QTest::newRow("only the .gpx, its options") << true << false << gpxOptions << true;
+        QTest::newRow("only the .gpx, the .prc rename") << true << false << prcOnly << false;
+        QTest::newRow("only the .prc, the split") << false << true << split("50") << false;
+        QTest::newRow("only the .prc, its rename") << false << true << prcOnly << false;
+        QTest::newRow("neither file") << false << false << every << false;
+    }
+
+    void sameVerdict() {
+        QFETCH(bool, gpx);
+        QFETCH(bool, prc);
+        QFETCH(Asked, asked);
+        QFETCH(bool, runs);
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.caches = 30;
+        pq.descriptionChars = 3000;
+        pq.withGpx = gpx;
+        pq.withPrc = prc;
+        const QString forWindow = writePocketQuery(tmp.path() + QStringLiteral("/w"), pq);
+        const QString forScript = writePocketQuery(tmp.path() + QStringLiteral("/s"), pq);
+
+        // The window: the boxes as asked where it lets the user set them, then "Process...".
+        windowSettings* w = driver::newSettingsWindow();
+        QVERIFY(w);
+        QVERIFY(driver::dropFolder(w, forWindow));
+        setBox(w, "boxSplitGPX", asked.split);
+        if (asked.split) {
+            auto* size = child<QLineEdit>(w, "fldMaxFileSIzeKB");
+            if (size->isEnabled())
+                size->setText(asked.size);
+        }
+        setBox(w, "boxRenameGPX", asked.renameGpx);
+        setBox(w, "boxDeleteSourceGPX", asked.deleteSource);
+        setBox(w, "boxRenamePRC", asked.renamePrc);
+        setBox(w, "boxSaveLog", asked.saveLog);
+        const ProcessOptions o = w->runOptions();
+        const bool windowDoesAllAsked =
+            child<QPushButton>(w, "btnProcess")->isEnabled() && o.splitGPX == asked.split &&
+            o.renameGPX == asked.renameGpx && o.deleteSourceGPX == asked.deleteSource &&
+            o.renamePRC == asked.renamePrc && o.saveLog == asked.saveLog;
+
+        // The command line with the same options.
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral(MORVANE_PROGRAM),
+                     QStringList{QStringLiteral("--process"), forScript} + asked.flags());
+        QVERIFY(script.waitForFinished(60000));
+        const int status = script.exitCode();
+        QVERIFY2(status >= 0 && status <= 3, qPrintable(QString::number(status)));
+        const bool scriptRan = status == 0 || status == 3;
+
+        QCOMPARE(windowDoesAllAsked, runs);
+        QCOMPARE(scriptRan, runs);
+        if (!runs) {
+            QVERIFY2(script.readAllStandardError().size() > 0, "a refusal says why");
+            return;
+        }
+        QCOMPARE(status, 0);
+        QTest::mouseClick(child<QPushButton>(w, "btnProcess"), Qt::LeftButton);
+        QVERIFY(driver::finishedRun());
+        QCOMPARE(contentsOf(forWindow), contentsOf(forScript));
+    }
+};
+
+int main(int argc, char** argv) {
+    App app(argc, argv);
+    VerdictTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "VerdictTest.moc"
