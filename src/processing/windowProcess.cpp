@@ -5,6 +5,7 @@
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
 #include "platform/RunInProgress.h"
+#include "platform/WorkerThread.h"
 #include "processing/ProcessingRun.h"
 #include "processing/QueuedOutput.h"
 
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -54,7 +54,6 @@ windowProcess::windowProcess(QWidget* parent) : QWidget(parent, Qt::Window) {
     buildControls();
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &windowProcess::flushLog);
-    connect(&m_watcher, &QFutureWatcherBase::finished, this, &windowProcess::runEnded);
 }
 
 windowProcess::~windowProcess() = default;
@@ -140,13 +139,16 @@ void windowProcess::processProject() {
     // The worker shares the record and the output with this window, never the window itself:
     // whatever becomes of the window, the run ends as it would have.
     std::shared_ptr<QueuedOutput> out = QueuedOutput::create(this, this);
-    m_watcher.setFuture(QtConcurrent::run([record = project, chosen = options, out] {
-        return ProcessingRun::run(*record, chosen, *out);
-    }));
+    WorkerThread::run<RunResult>(
+        this,
+        [record = project, chosen = options, out] {
+            return ProcessingRun::run(*record, chosen, *out);
+        },
+        [this](RunResult result) { runEnded(std::move(result)); });
 }
 
-void windowProcess::runEnded() {
-    m_result = m_watcher.result();
+void windowProcess::runEnded(RunResult result) {
+    m_result = std::move(result);
     m_running = false;
     m_runScope.reset();
     emit runUnderWayChanged(false);

@@ -8,7 +8,6 @@
 #include "project/project.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -73,7 +72,7 @@ protected:
 private:
     void buildControls();
     void flushLog();
-    void runEnded();
+    void runEnded(RunResult result);
 
     QString m_log;
     QString m_pendingLines; // lines logged since the field was last brought up to date
@@ -88,6 +87,5 @@ private:
     bool m_running = false;
     // Marks the program as running a run for as long as this window's run lasts.
     std::optional<RunInProgress::Scope> m_runScope;
-    QFutureWatcher<RunResult> m_watcher;
     RunResult m_result;
 };

@@ -3,9 +3,11 @@
 
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
+#include "platform/HandOver.h"
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
+#include "platform/WorkerThread.h"
 #include "processing/OptionRules.h"
 #include "processing/windowProcess.h"
 #include "project/FolderScan.h"
@@ -26,7 +28,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <iterator>
 
 namespace {
@@ -198,7 +199,6 @@ windowSettings::windowSettings(QWidget* parent) : QWidget(parent) {
     CreateControls();
     connectHandlers();
     Open();
-    connect(&m_scan, &QFutureWatcherBase::finished, this, [this] { scanEnded(m_scan.result()); });
 }
 
 windowSettings::~windowSettings() = default;
@@ -304,23 +304,29 @@ void windowSettings::initProject() {
     // The facts reach the window through queued calls; the application object carries them,
     // since only this thread may find out whether the window still exists.
     const QPointer<windowSettings> self = this;
-    const FactSink toWindow = [self](const ScanFact& fact) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, fact] {
-                if (self && self->m_loading)
-                    self->showFact(fact);
-            },
-            Qt::QueuedConnection);
-    };
-    m_scan.setFuture(QtConcurrent::run([record = project, toWindow]() -> std::optional<QString> {
-        try {
-            scanProject(*record, toWindow);
-        } catch (const Failure& failure) {
-            return failure.message();
-        }
-        return std::nullopt;
-    }));
+    const void* token = project.get();
+    WorkerThread::run<std::optional<QString>>(
+        this,
+        [record = project, self, token]() -> std::optional<QString> {
+            const FactSink toWindow = [self, token](const ScanFact& fact) {
+                HandOver::give(token);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, fact, token] {
+                        HandOver::take(token);
+                        if (self && self->m_loading)
+                            self->showFact(fact);
+                    },
+                    Qt::QueuedConnection);
+            };
+            try {
+                scanProject(*record, toWindow);
+            } catch (const Failure& e) {
+                return e.message();
+            }
+            return std::nullopt;
+        },
+        [this](std::optional<QString> failure) { scanEnded(failure); });
 }
 
 void windowSettings::scanEnded(const std::optional<QString>& failure) {

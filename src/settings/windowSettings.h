@@ -6,7 +6,6 @@
 #include "project/ScanFact.h"
 #include "project/project.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -91,6 +90,4 @@ private:
     bool m_loading = false;
     // The control that had the focus when the load began.
     QPointer<QWidget> m_focusBeforeLoad;
-    // The scan under way; the message of a failed scan, or none.
-    QFutureWatcher<std::optional<QString>> m_scan;
 };

@@ -487,6 +487,39 @@ private slots:
         QCOMPARE(caches, pq.caches);
     }
 
+    // A start while the running program is in the middle of a run is refused, says so and
+    // ends with 1; nothing of it opens after the run either. The run is held in its middle by
+    // the message about a part that cannot be written, until the test dismisses it.
+    void aStartDuringARunIsRefused() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        const QString folder = writePocketQuery(tmp.path(), pq);
+        QVERIFY(QDir(folder).mkdir(QStringLiteral("My Query part 1.gpx")));
+        pq.folderName = QStringLiteral("Later");
+        pq.caches = 3;
+        const QString later = writePocketQuery(tmp.path(), pq);
+        Program first(runtime(), {folder});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for 12345")));
+        first.send("process");
+        QVERIFY(first.waitForLine(QStringLiteral("run: started")));
+        QProcessEnvironment env = withoutDisplay();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        const Result second = runToEnd(QStringLiteral(MORVANE_PROGRAM), {later}, env);
+        QCOMPARE(second.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(second.err),
+                 QStringLiteral("morvane-assistant: the running program is processing a Pocket "
+                                "Query; try again when it is done.\n"));
+        QVERIFY(!first.lines().contains(QStringLiteral("run: over")));
+        first.send("dismiss");
+        QVERIFY(first.waitForLine(QStringLiteral("run: over")));
+        first.send("list");
+        QTest::qWait(300);
+        first.send("list");
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Processing 12345")));
+        QCOMPARE(first.windows(), QStringLiteral("windows: 1: Processing 12345"));
+    }
+
     // "Done" closes the last windows on the way to a new one: the program goes on.
     void doneKeepsTheProgramRunning() {
         QTemporaryDir tmp;

@@ -253,6 +253,10 @@ private slots:
     // A timer on the window thread keeps firing while a large document loads and while a
     // run goes: the window stays painted and answers.
     void theWindowThreadStaysFree() {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizers make the window thread's own work several times slower; the gaps "
+              "are measured in the normal build");
+#endif
         PocketQuerySpec pq;
         pq.folderName = QStringLiteral("Large");
         pq.caches = 20000;

@@ -5,6 +5,7 @@
 #include "platform/RunInProgress.h"
 #include "settings/windowSettings.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -61,6 +62,9 @@ void TestConsole::readCommands() {
                 front ? front->findChild<QPushButton*>(QStringLiteral("btnDone")) : nullptr;
             if (button && button->isEnabled())
                 button->click();
+        } else if (command == u"dismiss") {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
         } else if (command == u"process") {
             pressProcess();
         }

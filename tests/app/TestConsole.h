@@ -12,7 +12,8 @@ class QSocketNotifier;
 // the open windows to stderr as "windows: N: TITLE | TITLE ..." (front first) and "run: started" /
 // "run: over", and reads commands from stdin, one a line: "close" (Close Window; during a run it
 // prints "close: refused" first), "list" (prints the windows again), "process" ("Process..." in the
-// settings window in front), "done" ("Done" in the processing window in front).
+// settings window in front), "done" ("Done" in the processing window in front), "dismiss"
+// (closes the message box in front).
 class TestConsole : public QObject {
     Q_OBJECT
 public:
