@@ -7,6 +7,7 @@
 #include "WindowDriver.h"
 #include "app/App.h"
 #include "platform/MessageBox.h"
+#include "processing/HeadlessRun.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
@@ -22,30 +23,23 @@ using driver::child;
 
 namespace {
 
-// What a row asks, as the command line's flags and the window's boxes.
-struct Asked {
-    bool split = false;
-    QString size;
-    bool renameGpx = false;
-    bool deleteSource = false;
-    bool renamePrc = false;
-    bool saveLog = false;
+// What a row asks, as the command line's request, and its flags.
+using Asked = HeadlessRun::Request;
 
-    QStringList flags() const {
-        QStringList f;
-        if (split)
-            f << QStringLiteral("--split") << size;
-        if (renameGpx)
-            f << QStringLiteral("--rename-gpx");
-        if (deleteSource)
-            f << QStringLiteral("--delete-source");
-        if (renamePrc)
-            f << QStringLiteral("--rename-prc");
-        if (saveLog)
-            f << QStringLiteral("--save-log");
-        return f;
-    }
-};
+QStringList flagsOf(const Asked& asked) {
+    QStringList f;
+    if (asked.split)
+        f << QStringLiteral("--split") << asked.sizeText;
+    if (asked.renameGpx)
+        f << QStringLiteral("--rename-gpx");
+    if (asked.deleteSource)
+        f << QStringLiteral("--delete-source");
+    if (asked.renamePrc)
+        f << QStringLiteral("--rename-prc");
+    if (asked.saveLog)
+        f << QStringLiteral("--save-log");
+    return f;
+}
 
 // Every file of a folder with its bytes, the folder's own path taken out of the texts (the
 // log names it), so that runs in two folders compare.
@@ -88,7 +82,7 @@ private slots:
         const auto split = [](const char* size) {
             Asked a;
             a.split = true;
-            a.size = QString::fromLatin1(size);
+            a.sizeText = QString::fromLatin1(size);
             return a;
         };
         Asked every = split("60");
@@ -144,7 +138,7 @@ private slots:
         if (asked.split) {
             auto* size = child<QLineEdit>(w, "fldMaxFileSIzeKB");
             if (size->isEnabled())
-                size->setText(asked.size);
+                size->setText(asked.sizeText);
         }
         setBox(w, "boxRenameGPX", asked.renameGpx);
         setBox(w, "boxDeleteSourceGPX", asked.deleteSource);
@@ -162,7 +156,7 @@ private slots:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         script.setProcessEnvironment(env);
         script.start(QStringLiteral(MORVANE_PROGRAM),
-                     QStringList{QStringLiteral("--process"), forScript} + asked.flags());
+                     QStringList{QStringLiteral("--process"), forScript} + flagsOf(asked));
         QVERIFY(script.waitForFinished(60000));
         const int status = script.exitCode();
         QVERIFY2(status >= 0 && status <= 3, qPrintable(QString::number(status)));
