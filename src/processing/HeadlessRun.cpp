@@ -42,10 +42,6 @@ std::optional<QString> HeadlessRun::usageError(const Request& request) {
 
 int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE* out,
                      std::FILE* err) {
-    if (const std::optional<QString> usage = usageError(request)) {
-        printLine(err, *usage);
-        return kUsage;
-    }
     const QFileInfo item(folderArg);
     if (!item.exists()) {
         printLine(err, QStringLiteral("The folder %1 could not be found.").arg(folderArg));

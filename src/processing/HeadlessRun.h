@@ -37,7 +37,8 @@ public:
     // Why the request cannot be obeyed on any folder: one line for a usage error, or none.
     static std::optional<QString> usageError(const Request& request);
 
-    // Scans `folder` and runs what `request` asks on it; returns one of the statuses above.
+    // Scans `folder` and runs what `request` asks on it; returns one of the statuses above. The
+    // request has passed usageError (the command line's parser asks it first).
     static int run(const QString& folder, const Request& request, std::FILE* out = stdout,
                    std::FILE* err = stderr);
 };

@@ -5,12 +5,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
-// How often at most the worker wakes the window thread: about a screen's frame.
+// How often the window thread takes the output: about a screen's frame.
 constexpr int kFrameMs = 16;
 
 // The calls are posted to the application object, which lives as long as the program: the
@@ -26,75 +25,41 @@ QueuedOutput::QueuedOutput(QObject* receiver, RunOutput* target)
     : m_receiver(receiver), m_target(target) {}
 
 std::shared_ptr<QueuedOutput> QueuedOutput::create(QObject* receiver, RunOutput* target) {
-    return std::shared_ptr<QueuedOutput>(new QueuedOutput(receiver, target));
+    std::shared_ptr<QueuedOutput> out(new QueuedOutput(receiver, target));
+    out->takeNextFrame();
+    return out;
 }
 
 void QueuedOutput::startLog(const QString& line) {
-    {
-        const std::lock_guard locker(m_lock);
-        m_batch.restart = true;
-        m_batch.lines = line;
-    }
-    post();
+    const std::lock_guard locker(m_lock);
+    m_batch.restart = true;
+    m_batch.lines = line;
 }
 
 void QueuedOutput::appendLine(const QString& line) {
-    {
-        const std::lock_guard locker(m_lock);
-        m_batch.lines += line;
-    }
-    post();
+    const std::lock_guard locker(m_lock);
+    m_batch.lines += line;
 }
 
 void QueuedOutput::scrollToEnd(int line) {
-    {
-        const std::lock_guard locker(m_lock);
-        m_batch.scrollLine = line;
-    }
-    post();
+    const std::lock_guard locker(m_lock);
+    m_batch.scrollLine = line;
 }
 
 void QueuedOutput::progress(int percent) {
-    {
-        const std::lock_guard locker(m_lock);
-        if (m_batch.percent == percent)
-            return;
-        m_batch.percent = percent;
-    }
-    post();
+    const std::lock_guard locker(m_lock);
+    m_batch.percent = percent;
 }
 
-void QueuedOutput::post() {
-    {
-        const std::lock_guard locker(m_lock);
-        if (m_posted || (m_sincePost.isValid() && m_sincePost.elapsed() < kFrameMs))
-            return;
-        m_posted = true;
-        m_sincePost.start();
-    }
-    HandOver::give(this);
-    QMetaObject::invokeMethod(
-        carrier(), [self = shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
-}
-
-bool QueuedOutput::deliver() {
-    HandOver::take(this);
+void QueuedOutput::deliver() {
     Batch batch;
     {
         const std::lock_guard locker(m_lock);
         batch = std::move(m_batch);
         m_batch = Batch();
-        m_posted = false;
     }
-    const bool any =
-        batch.restart || !batch.lines.isEmpty() || batch.percent >= 0 || batch.scrollLine >= 0;
     if (!m_receiver)
-        return false;
-    // Until the run has ended, the window thread looks once a frame, so that what the worker
-    // gathered without asking (it asks at most once a frame) never waits for its next line.
-    lookAgainLater();
-    if (!any)
-        return false;
+        return;
     if (batch.restart) {
         // The first line of the log; the lines after it in the same batch follow it.
         const qsizetype end = batch.lines.indexOf(u'\r');
@@ -109,31 +74,24 @@ bool QueuedOutput::deliver() {
     if (batch.scrollLine >= 0)
         m_target->scrollToEnd(batch.scrollLine);
     m_target->redraw();
-    return true;
 }
 
-void QueuedOutput::lookAgainLater() {
-    if (m_lookingAgain || m_ended)
-        return;
-    m_lookingAgain = true;
+void QueuedOutput::takeNextFrame() {
     QTimer::singleShot(kFrameMs, carrier(), [self = shared_from_this()] {
-        self->m_lookingAgain = false;
+        if (self->m_ended || !self->m_receiver)
+            return;
         self->deliver();
+        self->takeNextFrame();
     });
 }
 
 void QueuedOutput::message(const QString& text) {
     // Everything logged before the message is on screen when it appears.
-    if (QThread::currentThread() == carrier()->thread()) {
-        deliver();
-        if (m_receiver)
-            m_target->message(text);
-        return;
-    }
     HandOver::give(this);
     QMetaObject::invokeMethod(
         carrier(),
         [this, &text] {
+            HandOver::take(this);
             deliver();
             if (m_receiver)
                 m_target->message(text);
@@ -148,6 +106,7 @@ void QueuedOutput::finished() {
     QMetaObject::invokeMethod(
         carrier(),
         [self = shared_from_this()] {
+            HandOver::take(self.get());
             self->m_ended = true;
             self->deliver();
             if (self->m_receiver)

@@ -19,11 +19,6 @@
 
 namespace {
 
-// Lines that arrive sooner than this after the field was last brought up to date wait for the
-// next frame: screens show about 60 frames a second, and laying out the field for every cache
-// would slow a long run down.
-constexpr qint64 kFrameMs = 16;
-
 enum class Kind { Caption, Log, Progress, Button };
 
 // One control of the window as laid out at creation.
@@ -52,8 +47,6 @@ windowProcess::windowProcess(QWidget* parent) : QWidget(parent, Qt::Window) {
     // A processing window serves one run; closing it ends it for good.
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
-    m_flushTimer.setSingleShot(true);
-    connect(&m_flushTimer, &QTimer::timeout, this, &windowProcess::flushLog);
 }
 
 windowProcess::~windowProcess() = default;
@@ -128,12 +121,13 @@ QString windowProcess::platformReturn() {
 }
 
 void windowProcess::processProject() {
-    if (!project || m_running) {
+    // A processing window serves one run.
+    if (runUnderWay())
+        return;
+    if (!project) {
         finished();
         return;
     }
-    m_sinceFlush.start();
-    m_running = true;
     m_runScope.emplace();
     emit runUnderWayChanged(true);
     // The worker shares the record and the output with this window, never the window itself:
@@ -149,7 +143,6 @@ void windowProcess::processProject() {
 
 void windowProcess::runEnded(RunResult result) {
     m_result = std::move(result);
-    m_running = false;
     m_runScope.reset();
     emit runUnderWayChanged(false);
 }
@@ -175,11 +168,7 @@ void windowProcess::progress(int percent) {
 }
 
 void windowProcess::redraw() {
-    if (m_sinceFlush.isValid() && m_sinceFlush.elapsed() < kFrameMs) {
-        if (!m_flushTimer.isActive())
-            m_flushTimer.start(int(kFrameMs - m_sinceFlush.elapsed()));
-        return;
-    }
+    // Asked once a frame at most: the run's output reaches this window that often.
     flushLog();
 }
 
@@ -195,8 +184,6 @@ void windowProcess::finished() {
 }
 
 void windowProcess::flushLog() {
-    m_flushTimer.stop();
-    m_sinceFlush.restart();
     if (!m_pendingLines.isEmpty()) {
         // The field holds one paragraph per line; the log's carriage returns stay in m_log.
         QString shown = m_pendingLines;

@@ -7,9 +7,7 @@
 #include "processing/RunResult.h"
 #include "project/project.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -51,7 +49,7 @@ public:
     // The log as the run wrote it, with its carriage returns.
     QString logText() const { return m_log; }
     // True from the start of processProject until the run has ended.
-    bool runUnderWay() const { return m_running; }
+    bool runUnderWay() const { return m_runScope.has_value(); }
 
     // RunOutput
     void startLog(const QString& line) override;
@@ -81,10 +79,6 @@ private:
     QPlainTextEdit* m_fldLog = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_btnDone = nullptr;
-    QElapsedTimer m_sinceFlush;
-    // Brings the log field up to date once lines have waited a frame.
-    QTimer m_flushTimer;
-    bool m_running = false;
     // Marks the program as running a run for as long as this window's run lasts.
     std::optional<RunInProgress::Scope> m_runScope;
     RunResult m_result;

@@ -43,6 +43,15 @@ QProcessEnvironment withoutDisplay() {
     return env;
 }
 
+// The environment of a program with windows on its own offscreen platform, whose hand-over
+// socket lives in `runtimeDir`.
+QProcessEnvironment offscreen(const QString& runtimeDir) {
+    QProcessEnvironment env = withoutDisplay();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+    return env;
+}
+
 struct Result {
     int exitCode = -1;
     QByteArray out, err;
@@ -70,10 +79,7 @@ Result runToEnd(const QString& program, const QStringList& arguments,
 class Program {
 public:
     Program(const QString& runtimeDir, const QStringList& arguments) {
-        QProcessEnvironment env = withoutDisplay();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(offscreen(runtimeDir));
         // The console speaks on stderr: wait on that channel.
         m_process.setReadChannel(QProcess::StandardError);
         m_process.start(QStringLiteral(MORVANE_CONSOLE_PROGRAM), arguments);
@@ -370,12 +376,7 @@ private slots:
     void secondStartOpensOneWindowInTheFirst() {
         Program first(runtime(), {});
         QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
-        const Result second = runToEnd(QStringLiteral(MORVANE_PROGRAM), {}, [&] {
-            QProcessEnvironment env = withoutDisplay();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-            return env;
-        }());
+        const Result second = runToEnd(QStringLiteral(MORVANE_PROGRAM), {}, offscreen(runtime()));
         QCOMPARE(second.exitCode, 0);
         const QString two = QStringLiteral("windows: 2: Untitled Project | Untitled Project");
         QVERIFY(first.waitForLine(two));
@@ -403,9 +404,7 @@ private slots:
         Program first(runtime(), {alpha});
         QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for Alpha")));
 
-        QProcessEnvironment env = withoutDisplay();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        const QProcessEnvironment env = offscreen(runtime());
         QProcess second;
         second.setProcessEnvironment(env);
         // A folder given relative to the second start's working folder.
@@ -502,9 +501,7 @@ private slots:
         QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Settings for 12345")));
         first.send("process");
         QVERIFY(first.waitForLine(QStringLiteral("run: started")));
-        QProcessEnvironment env = withoutDisplay();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        const QProcessEnvironment env = offscreen(runtime());
         const Result second = runToEnd(QStringLiteral(MORVANE_PROGRAM), {later}, env);
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(QString::fromUtf8(second.err),
@@ -571,12 +568,7 @@ private slots:
         QVERIFY(next.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
         QVERIFY(next.running());
         // And it is the program that later starts hand over to.
-        const Result later = runToEnd(QStringLiteral(MORVANE_PROGRAM), {}, [&] {
-            QProcessEnvironment env = withoutDisplay();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
-            return env;
-        }());
+        const Result later = runToEnd(QStringLiteral(MORVANE_PROGRAM), {}, offscreen(runtime()));
         QCOMPARE(later.exitCode, 0);
         QVERIFY(
             next.waitForLine(QStringLiteral("windows: 2: Untitled Project | Untitled Project")));
