@@ -182,6 +182,9 @@ QString droppedFolder(const QMimeData* data) {
     return QFileInfo(path).isDir() ? path : QString();
 }
 
+// Shown in the date's place while the document is read; the date replaces it when it is known.
+const QString kReading = QStringLiteral("Reading the GPX File...");
+
 windowSettings::MenuInstaller& menuInstaller() {
     static windowSettings::MenuInstaller installer;
     return installer;
@@ -299,7 +302,7 @@ void windowSettings::initProject() {
     m_focusBeforeLoad = m_content->focusWidget();
     m_content->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    control<QLabel>("txtDate")->setText(QStringLiteral("Reading the GPX File..."));
+    control<QLabel>("txtDate")->setText(kReading);
 
     // The facts reach the window through queued calls; the application object carries them,
     // since only this thread may find out whether the window still exists.
@@ -333,7 +336,7 @@ void windowSettings::scanEnded(const std::optional<QString>& failure) {
     m_loading = false;
     unsetCursor();
     auto* date = control<QLabel>("txtDate");
-    if (date->text() == QLatin1String("Reading the GPX File..."))
+    if (date->text() == kReading)
         date->clear();
     // Enabled again before the rules, which read the controls' own states; the focus goes
     // back where the user left it, unless the rules move it.
