@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "platform/FolderItem.h"
 #include "project/GpxLayout.h"
 #include "project/NodeChildren.h"
@@ -17,6 +18,9 @@ public:
     QString GCQueryName;
     // The folder's NAME.gpx when it existed at the scan; empty otherwise.
     FolderItem GPXFile;
+    // The identity of the .gpx file whose bytes were loaded, taken from the descriptor they
+    // were read through; not known when no document was loaded.
+    FileIdentity gpxIdentity;
     // The root element of the loaded GPX document; null when none was loaded.
     pugi::xml_node xcontent;
     // The folder's NAME.prc when it existed at the scan; empty otherwise.
