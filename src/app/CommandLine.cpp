@@ -42,11 +42,14 @@ void addOptions(QCommandLineParser& parser) {
         "Exit status of --process:\n"
         "  0  everything asked was done\n"
         "  1  nothing was done: the folder is missing, is no folder, holds no readable\n"
-        "     Pocket Query, or lacks a file that an option needs\n"
+        "     Pocket Query, lacks a file that an option needs, or another run is\n"
+        "     processing it\n"
         "  2  wrong arguments (a size below 50, --delete-source or --rename-gpx without\n"
         "     --split, an unknown option); nothing was touched\n"
         "  3  the run took place but something asked was not done (a part, the log file,\n"
         "     the rename, the deletion); the log and the messages say what\n"
+        "  4  everything asked was done, but the output could not all be written (its\n"
+        "     reader went away)\n"
         "Without a display, only --help, --version and --process work (exit 2 otherwise)."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")},

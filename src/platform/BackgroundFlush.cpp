@@ -23,8 +23,15 @@ void BackgroundFlush::request() {
         const std::lock_guard lock(m_mutex);
         m_requested = true;
         // Most writers never write enough to ask: the thread starts with the first request.
-        if (!m_thread.joinable())
-            m_thread = std::thread(&BackgroundFlush::loop, this);
+        // The flush is only a hint: without a thread (none left to the process, or no memory
+        // for one) the final sync writes everything back alone.
+        if (!m_thread.joinable() && !m_unavailable) {
+            try {
+                m_thread = std::thread(&BackgroundFlush::loop, this);
+            } catch (...) {
+                m_unavailable = true;
+            }
+        }
     }
     m_wake.notify_one();
 }

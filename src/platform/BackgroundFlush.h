@@ -31,5 +31,7 @@ private:
     std::condition_variable m_wake;
     bool m_requested = false;
     bool m_stopping = false;
+    // The thread could not be started: no more attempts, no flushes.
+    bool m_unavailable = false;
     std::thread m_thread;
 };

@@ -128,8 +128,34 @@ int FileCalls::renameNoReplace(int folder, const QString& from, const QString& t
     return outcome(::renameat(folder, source.constData(), folder, target.constData()));
 }
 
-bool FileCalls::renameChangingCase(const QString& fromPath, const QString& toPath) {
-    return QFile::rename(fromPath, toPath);
+int FileCalls::renameChangingCase(const QString& fromPath, const QString& toPath) {
+    return outcome(::rename(native(fromPath).constData(), native(toPath).constData()));
+}
+
+int FileCalls::readAll(int fd, QByteArray& data, const QString&) {
+    data.clear();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        data.reserve(qsizetype(st.st_size));
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    for (;;) {
+        const qsizetype had = data.size();
+        data.resize(had + kChunk);
+        const ssize_t got = ::read(fd, data.data() + had, std::size_t(kChunk));
+        if (got < 0) {
+            data.resize(had);
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data.resize(had + qsizetype(got));
+        if (got == 0)
+            return 0;
+    }
+}
+
+int FileCalls::statAt(int folder, const QString& name, struct stat& status) {
+    return outcome(::fstatat(folder, native(name).constData(), &status, AT_SYMLINK_NOFOLLOW));
 }
 
 int FileCalls::sync(int fd, const QString&) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <sys/stat.h>
 
 // The system calls with which files are written into a folder, one virtual function each,
 // and the checks and listings a run makes there before it changes a name. The base class
@@ -41,8 +42,8 @@ public:
     virtual int rename(int folder, const QString& from, const QString& to);
     // Renames `from` to `to`; EEXIST when anything is named `to` already.
     virtual int renameNoReplace(int folder, const QString& from, const QString& to);
-    // Renames `fromPath` to `toPath`, the same file's name in another case; true when done.
-    virtual bool renameChangingCase(const QString& fromPath, const QString& toPath);
+    // Renames `fromPath` to `toPath`, the same file's name in another case; 0 or the error.
+    virtual int renameChangingCase(const QString& fromPath, const QString& toPath);
     // Waits until the file's data has been written out and says whether that failed. The
     // data is durable only after the next syncFolder.
     virtual int sync(int fd, const QString& name);
@@ -51,6 +52,10 @@ public:
     virtual int syncFolder(int folder);
     // Removes the name `name` from the folder.
     virtual int unlink(int folder, const QString& name);
+    // Reads the open file `name` from its start to its end into `data`; 0 or the error.
+    virtual int readAll(int fd, QByteArray& data, const QString& name);
+    // The status of `name` in the folder, never following a link (fstatat); 0 or the error.
+    virtual int statAt(int folder, const QString& name, struct stat& status);
     // Closes a descriptor.
     virtual void close(int fd);
 

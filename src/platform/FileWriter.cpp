@@ -184,7 +184,6 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
         return false;
     }
     m_pending.push_back({fd, name});
-    m_placed << name;
     m_folderChanged = true;
     m_unflushed += data.size();
     if (m_unflushed >= kFlushAhead) {
@@ -206,7 +205,6 @@ bool FileWriter::syncOldest() {
     // What is on the disk under this name cannot be trusted: a later read may find the old
     // data or none. A part that is not there cannot be taken for a whole one.
     m_calls.unlink(m_folder, p.name);
-    m_placed.removeOne(p.name);
     fail(p.name, error);
     return false;
 }
@@ -217,15 +215,13 @@ bool FileWriter::syncWritten() {
         synced = syncOldest() && synced;
     if (m_folderChanged && openFolder()) {
         const int error = m_calls.syncFolder(m_folder);
+        // The files are in place under their names, whatever the sync says: they are not
+        // reported as unwritten, but the run must not rely on them being durable.
         if (error != 0) {
             synced = false;
-            if (m_placed.isEmpty())
-                fail(QString(), error);
-            for (const QString& name : std::as_const(m_placed))
-                fail(name, error);
+            fail(QString(), error);
         }
         m_folderChanged = false;
-        m_placed.clear();
     }
     return synced;
 }
@@ -238,6 +234,27 @@ QString FileWriter::remove(const QString& name) {
         return FileCalls::reasonOf(error);
     m_folderChanged = true;
     return {};
+}
+
+QString FileWriter::readBack(const QString& name, QByteArray& data) {
+    if (!openFolder())
+        return FileCalls::reasonOf(m_folderError);
+    const int fd = m_calls.openExisting(m_folder, name);
+    if (fd < 0)
+        return FileCalls::reasonOf(-fd);
+    QString failure;
+    if (!m_calls.isRegularFile(fd, name))
+        failure = QStringLiteral("it is not a regular file");
+    else if (const int error = m_calls.readAll(fd, data, name); error != 0)
+        failure = FileCalls::reasonOf(error);
+    m_calls.close(fd);
+    return failure;
+}
+
+int FileWriter::statOf(const QString& name, struct stat& status) {
+    if (!openFolder())
+        return m_folderError;
+    return m_calls.statAt(m_folder, name, status);
 }
 
 QString FileWriter::rename(const QString& from, const QString& to) {

@@ -46,8 +46,9 @@ public:
 
     // Waits until the data of every file written since the last call and then the folder's
     // names are on the disk. A file whose data could not be synced counts as not written
-    // and is removed again. False when anything could not be synced; takeFailures() says
-    // what.
+    // and is removed again. A failed sync of the folder is the folder's failure (a NotWritten
+    // with an empty name): the files stay under their names, only not known to be durable.
+    // False when anything could not be synced; takeFailures() says what.
     bool syncWritten();
 
     // The files (and the folder) that could not be written or synced since the last call,
@@ -60,6 +61,13 @@ public:
     // Renames `from` to `to`, never replacing anything; the system's reason when that
     // failed, otherwise empty.
     QString rename(const QString& from, const QString& to);
+
+    // Reads the whole file `name` into `data`, never following a link nor waiting on a fifo;
+    // the system's reason when that failed (or the file is no regular file), otherwise empty.
+    QString readBack(const QString& name, QByteArray& data);
+
+    // The status of `name` in the folder, never following a link; 0 or the error.
+    int statOf(const QString& name, struct stat& status);
 
     // Tells that a name in the folder was changed by other means, so that the next
     // syncWritten() syncs the folder.
@@ -97,8 +105,6 @@ private:
     int m_folderError = 0;
     bool m_anonymousFiles = true;
     std::deque<Pending> m_pending;
-    // Files put in place since the folder was last synced.
-    QStringList m_placed;
     // Whether names changed since the folder was last synced.
     bool m_folderChanged = false;
     std::vector<NotWritten> m_failures;

@@ -4,11 +4,14 @@
 #include "platform/FolderItem.h"
 #include "project/GpxLayout.h"
 
-bool FileActions::deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
+#include <cerrno>
+#include <sys/stat.h>
+
+bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome& split,
                                FileWriter& writer, ProcessLog& log) {
     const QString shown = record.GPXFile.displayName();
     const QString lead = QStringLiteral("The GPX Source File ") + shown;
-    if (caches <= 0) {
+    if (split.caches <= 0) {
         log.append(lead + QStringLiteral(" has been kept because it holds no caches."));
         return false;
     }
@@ -17,17 +20,59 @@ bool FileActions::deleteSource(const project& record, std::int64_t caches, bool 
                                          "that are in no part file."));
         return false;
     }
-    if (!allPartsWritten) {
+    if (split.failedParts > 0) {
         log.append(lead +
                    QStringLiteral(" has been kept because a part file could not be written."));
         return false;
     }
-    if (writer.remove(record.GPXFile.name()).isEmpty()) {
-        log.append(lead + QStringLiteral(" has been deleted."));
-        return true;
+    if (!split.folderSynced) {
+        log.append(lead + QStringLiteral(" has been kept because the folder could not be "
+                                         "synced, so the part files may not be on the disk."));
+        return false;
     }
-    log.append(lead + QStringLiteral(" could not be deleted."));
-    return false;
+    if (!split.notDone.isEmpty()) {
+        log.append(lead + QStringLiteral(" has been kept because the split did not finish."));
+        return false;
+    }
+
+    bool allRead = true;
+    for (const PartReadBack::Written& part : split.written) {
+        const QString fault = PartReadBack::check(part, writer);
+        if (!fault.isEmpty()) {
+            log.append(part.name + QStringLiteral(" does not hold what was written: ") + fault +
+                       u'.');
+            allRead = false;
+        }
+    }
+    if (!allRead) {
+        log.append(lead + QStringLiteral(" has been kept because a part file does not hold what "
+                                         "was written to it."));
+        return false;
+    }
+
+    // Checked last, nearest the deletion: a query copied over the source since it was read
+    // is in no part.
+    const QString name = record.GPXFile.name();
+    struct stat now {};
+    if (const int error = writer.statOf(name, now); error != 0) {
+        log.append(lead + QStringLiteral(" could not be deleted: ") +
+                   (error == ENOENT ? QStringLiteral("it is no longer in the folder")
+                                    : FileCalls::reasonOf(error)) +
+                   u'.');
+        return false;
+    }
+    if (!record.gpxIdentity.known || !S_ISREG(now.st_mode) ||
+        FileIdentity::of(now) != record.gpxIdentity) {
+        log.append(lead + QStringLiteral(" has been kept because it has changed since it was "
+                                         "read: the part files hold the caches it held then."));
+        return false;
+    }
+    if (const QString failure = writer.remove(name); !failure.isEmpty()) {
+        log.append(lead + QStringLiteral(" could not be deleted: ") + failure + u'.');
+        return false;
+    }
+    log.append(lead + QStringLiteral(" has been deleted."));
+    return true;
 }
 
 bool FileActions::renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
@@ -40,9 +85,16 @@ bool FileActions::renamePrc(const project& record, const QString& queryFileName,
     const QString done = oldName + QStringLiteral(" has been renamed to ") + newName + u'.';
     FileCalls& calls = writer.calls();
 
-    if (!calls.exists(source)) {
-        log.append(oldName + QStringLiteral(" could not be renamed to ") + newName +
-                   QStringLiteral(": it is no longer in the folder."));
+    const QString failed = oldName + QStringLiteral(" could not be renamed to ") + newName;
+    struct stat status {};
+    if (const int error = writer.statOf(FolderItem(source).name(), status); error != 0) {
+        log.append(failed + (error == ENOENT
+                                 ? QStringLiteral(": it is no longer in the folder.")
+                                 : QStringLiteral(": ") + FileCalls::reasonOf(error) + u'.'));
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        log.append(failed + QStringLiteral(": it is not a regular file."));
         return false;
     }
     if (calls.exists(target)) {
@@ -57,19 +109,21 @@ bool FileActions::renamePrc(const project& record, const QString& queryFileName,
             return true;
         }
     }
-    bool renamed = false;
+    QString failure;
     if (calls.exists(target)) {
         // The same file under a name that differs in case only (a memory card's file system).
-        renamed = calls.renameChangingCase(source, target);
-        if (renamed)
+        if (const int error = calls.renameChangingCase(source, target); error != 0)
+            failure = FileCalls::reasonOf(error);
+        else
             writer.noteChange();
     } else {
         // Refuses to replace a file that appears meanwhile.
-        renamed = writer.rename(FolderItem(source).name(), newName).isEmpty();
+        failure = writer.rename(FolderItem(source).name(), newName);
     }
+    const bool renamed = failure.isEmpty();
     if (renamed)
         log.append(done);
     else
-        log.append(oldName + QStringLiteral(" could not be renamed to ") + newName + u'.');
+        log.append(failed + QStringLiteral(": ") + failure + u'.');
     return renamed;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FileWriter.h"
+#include "processing/GpxSplitter.h"
 #include "processing/ProcessLog.h"
 #include "project/project.h"
 
@@ -11,14 +12,17 @@
 // .prc file to the Pocket Query name. Each checks its outcome and logs what really happened.
 class FileActions {
 public:
-    // Deletes the source GPX file, but only when it held caches and every part of the split
-    // was written: otherwise its caches would exist nowhere any more. The parts must be on
-    // the disk before this is called. True when it was deleted.
-    static bool deleteSource(const project& record, std::int64_t caches, bool allPartsWritten,
+    // Deletes the source GPX file, but only when it held caches, every part of the split was
+    // written and synced, every part read back holds what was written, and the file is
+    // still the one that was read (same file, size and time): otherwise its caches could
+    // exist nowhere any more. The parts must be on the disk before this is called. True when
+    // it was deleted.
+    static bool deleteSource(const project& record, const GpxSplitter::Outcome& split,
                              FileWriter& writer, ProcessLog& log);
 
     // Renames the .prc file to `queryFileName` + ".prc" in the same folder. Never replaces an
-    // existing file. True when the file has that name now.
+    // existing file, nor renames anything but a regular file. True when the file has that
+    // name now.
     static bool renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
                           ProcessLog& log);
 };

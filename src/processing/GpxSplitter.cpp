@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 
@@ -69,26 +70,39 @@ GpxSplitter::Outcome GpxSplitter::run() {
 
     Outcome outcome;
     outcome.caches = cacheTotal;
-    // The parts put in place and the number of caches each holds; a part whose sync fails
-    // later leaves it again (but stays in `placed`).
-    std::map<QString, std::int64_t> written;
+    // The parts put in place, in order; a part whose sync fails later leaves it again (but
+    // stays in `placed`).
+    std::vector<PartReadBack::Written> written;
     std::set<QString> placed;
     bool told = false; // the user has been shown the message of a failed part
-    // Logs the files found not written and tells the user of the first; true when there were.
+    // Logs the files found not written and tells the user of the first; true when a part
+    // was among them.
     const auto reportFailures = [&]() {
         const std::vector<FileWriter::NotWritten> failures = m_writer.takeFailures();
+        bool partFailed = false;
         for (const FileWriter::NotWritten& failure : failures) {
-            m_log.append(WriteFailureText::logLine(failure, folderName));
-            written.erase(failure.name);
-            ++outcome.failedParts;
+            const QString line = WriteFailureText::logLine(failure, folderName);
+            m_log.append(line);
+            if (failure.name.isEmpty()) {
+                outcome.folderSynced = false;
+            } else {
+                std::erase_if(written, [&](const PartReadBack::Written& w) {
+                    return w.name == failure.name;
+                });
+                ++outcome.failedParts;
+                partFailed = true;
+            }
+            if (outcome.notDone.isEmpty())
+                outcome.notDone = line;
         }
         if (!failures.empty() && !told) {
             told = true;
             m_out.message(WriteFailureText::message(failures.front(), folderName));
         }
-        return !failures.empty();
+        return partFailed;
     };
     PartText part;
+    PartReadBack::Expectation expected;
     std::string cacheText;
     std::int64_t cacheLength = 0;
     bool haveText = false;   // cacheText holds `cache`, refused by the previous part
@@ -96,50 +110,67 @@ GpxSplitter::Outcome GpxSplitter::run() {
 
     std::int64_t partNumber = 0;
     bool stopped = false;
-    while (cache && !stopped) {
-        ++partNumber;
-        const QString partName = names.of(partNumber);
-        part.restart();
-        while (cache) {
-            m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
-            if (!haveText) {
-                serializer.serialize(cache, cacheText);
-                cacheLength = std::int64_t(cacheText.size());
-            }
-            const bool fits = part.length() + cacheLength < limit;
-            // A cache that does not fit even into an empty part still gets a part of its
-            // own: refusing it there would start empty parts forever.
-            if (!fits && part.caches() > 0) {
-                haveText = true;
+    try {
+        while (cache && !stopped) {
+            ++partNumber;
+            const QString partName = names.of(partNumber);
+            part.restart();
+            while (cache) {
+                m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
+                if (!haveText) {
+                    serializer.serialize(cache, cacheText);
+                    cacheLength = std::int64_t(cacheText.size());
+                }
+                const bool fits = part.length() + cacheLength < limit;
+                // A cache that does not fit even into an empty part still gets a part of its
+                // own: refusing it there would start empty parts forever.
+                if (!fits && part.caches() > 0) {
+                    haveText = true;
+                    m_out.redraw();
+                    break;
+                }
+                part.append(cacheText);
+                expected.add(cache);
+                haveText = false;
+                const QString label = GpxLayout::labelOf(cache);
+                m_log.append(QStringLiteral("Cache #") + QString::number(number) +
+                             QStringLiteral(" (") + label + QStringLiteral(") written to ") +
+                             partName);
+                m_out.scrollToEnd(kScrollAfterCache);
+                if (!fits)
+                    m_log.append(QStringLiteral("Warning: Cache #") + QString::number(number) +
+                                 QStringLiteral(" (") + label +
+                                 QStringLiteral(") does not fit into a part of ") +
+                                 QString::number(m_options.maxFileSizeKB) +
+                                 QStringLiteral("kB; it has been written on its own to ") +
+                                 partName + QStringLiteral("."));
+                ++number;
+                cache = cache.next_sibling();
                 m_out.redraw();
-                break;
+                if (!fits)
+                    break;
             }
-            part.append(cacheText);
-            haveText = false;
-            const QString label = GpxLayout::labelOf(cache);
-            m_log.append(QStringLiteral("Cache #") + QString::number(number) +
-                         QStringLiteral(" (") + label + QStringLiteral(") written to ") + partName);
-            m_out.scrollToEnd(kScrollAfterCache);
-            if (!fits)
-                m_log.append(QStringLiteral("Warning: Cache #") + QString::number(number) +
-                             QStringLiteral(" (") + label +
-                             QStringLiteral(") does not fit into a part of ") +
-                             QString::number(m_options.maxFileSizeKB) +
-                             QStringLiteral("kB; it has been written on its own to ") + partName +
-                             QStringLiteral("."));
-            ++number;
-            cache = cache.next_sibling();
-            m_out.redraw();
-            if (!fits)
-                break;
+            const QByteArray& bytes = part.close();
+            PartReadBack::Written done = expected.close(partName, bytes);
+            if (m_writer.write(partName, bytes)) {
+                written.push_back(std::move(done));
+                placed.insert(partName);
+            }
+            // A part that could not be written stops the split: the parts after it could not
+            // make up for it, since the source is kept anyway.
+            stopped = reportFailures();
         }
-        if (m_writer.write(partName, part.close())) {
-            written[partName] = part.caches();
-            placed.insert(partName);
-        }
-        // A part that could not be written stops the split: the parts after it could not
-        // make up for it, since the source is kept anyway.
-        stopped = reportFailures();
+    } catch (const std::bad_alloc&) {
+        // The part being filled holds most of the memory the split took: given back first,
+        // so that the lines below can be written.
+        part = PartText();
+        cacheText = std::string();
+        stopped = true;
+        const QString line = WriteFailureText::outOfMemory();
+        m_log.append(line);
+        outcome.notDone = line;
+        m_out.message(line);
+        told = true;
     }
     // The parts' data and names reach the disk before anything relies on them.
     m_writer.syncWritten();
@@ -153,12 +184,16 @@ GpxSplitter::Outcome GpxSplitter::run() {
                      QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail);
     } else {
         std::int64_t cachesWritten = 0;
-        for (const auto& entry : written)
-            cachesWritten += entry.second;
-        m_log.append(QStringLiteral("Splitting stopped. ") + QString::number(cachesWritten) +
-                     QStringLiteral(" of ") + QString::number(cacheTotal) +
-                     QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail);
+        for (const PartReadBack::Written& w : written)
+            cachesWritten += w.caches;
+        const QString summary =
+            QStringLiteral("Splitting stopped. ") + QString::number(cachesWritten) +
+            QStringLiteral(" of ") + QString::number(cacheTotal) +
+            QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail;
+        m_log.append(summary);
+        outcome.notDone = summary;
     }
+    outcome.written = std::move(written);
 
     // Parts of an earlier run beside these: copied together, they would repeat caches.
     for (const auto& [n, name] : earlierParts) {

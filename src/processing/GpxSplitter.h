@@ -2,17 +2,20 @@
 #pragma once
 
 #include "platform/FileWriter.h"
+#include "processing/PartReadBack.h"
 #include "processing/ProcessLog.h"
 #include "processing/ProcessOptions.h"
 #include "processing/RunOutput.h"
 #include "project/project.h"
 
 #include <cstdint>
+#include <vector>
 
 // The split phase of a run: divides the caches of the loaded Pocket Query into complete GPX
 // part files, each below the size the user set, in document order, one write per part. A
 // part that cannot be written stops the split; when the phase ends, the parts written are
-// on the disk.
+// on the disk. Memory running out stops the split as a failed part does, with a line saying
+// so; the parts written until then stay.
 class GpxSplitter {
 public:
     struct Outcome {
@@ -22,6 +25,13 @@ public:
         std::int64_t failedParts = 0;
         // Caches in the document.
         std::int64_t caches = 0;
+        // The parts on the disk, in order, with what each was given.
+        std::vector<PartReadBack::Written> written;
+        // The folder's names reached the disk: false when its sync failed, so that the parts,
+        // though under their names, may not be there after a power cut.
+        bool folderSynced = true;
+        // The line that said what of the split was not done; empty when it was all done.
+        QString notDone;
     };
 
     // `partBase` is the name the parts are named after, as it may stand in a file name.

@@ -9,12 +9,12 @@
 #include "project/FolderScan.h"
 
 #include <QFileInfo>
+#include <csignal>
 
 namespace {
 
 void printLine(std::FILE* out, const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    ConsoleOutput::printLine(out, text);
 }
 
 // The size the window's field holds when the split is not asked: it does not matter then,
@@ -42,6 +42,9 @@ std::optional<QString> HeadlessRun::usageError(const Request& request) {
 
 int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE* out,
                      std::FILE* err) {
+    // A reader that goes away (`| head`) must not end the run halfway through its files: the
+    // writes to it fail instead, and the run finishes without its output.
+    std::signal(SIGPIPE, SIG_IGN);
     const QFileInfo item(folderArg);
     if (!item.exists()) {
         printLine(err, QStringLiteral("The folder %1 could not be found.").arg(folderArg));
@@ -66,9 +69,9 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
         return kCannotServe;
     }
     printLine(out, QStringLiteral("---"));
-    std::fflush(out);
+    const bool factsLost = std::fflush(out) != 0 || std::ferror(out);
     if (!request.asksARun())
-        return kDone;
+        return factsLost ? kOutputLost : kDone;
 
     // The rules as they stand in a settings window that has just opened this folder, with
     // the boxes checked as asked.
@@ -106,6 +109,9 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
 
     ConsoleOutput console(out, err);
     const RunResult result = ProcessingRun::run(record, options, console);
-    std::fflush(out);
-    return result.complete() ? kDone : kNotAllDone;
+    if (result.refused)
+        return kCannotServe;
+    if (!result.complete())
+        return kNotAllDone;
+    return factsLost || console.outputLost() ? kOutputLost : kDone;
 }

@@ -13,12 +13,16 @@ class HeadlessRun {
 public:
     // Exit statuses: everything asked was done (or nothing was asked: the facts only).
     static constexpr int kDone = 0;
-    // Nothing done, nothing written: the folder cannot serve what was asked.
+    // Nothing done, nothing written: the folder cannot serve what was asked, or another run
+    // is processing it.
     static constexpr int kCannotServe = 1;
     // A usage error: nothing touched.
     static constexpr int kUsage = 2;
     // The run took place, but something asked was not done; the log and messages say what.
     static constexpr int kNotAllDone = 3;
+    // Everything asked was done, but some of the output could not be written (its reader
+    // went away).
+    static constexpr int kOutputLost = 4;
 
     // What a script asks, as the settings window's check boxes and size field would.
     struct Request {

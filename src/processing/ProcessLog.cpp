@@ -9,13 +9,24 @@ QString ProcessLog::oneLine(const QString& line) {
     return flat;
 }
 
+QString ProcessLog::withoutControls(const QString& text) {
+    QString clean = text;
+    for (QChar& c : clean) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\r') || (u >= 0x7F && u <= 0x9F))
+            c = QChar::ReplacementCharacter;
+    }
+    return clean;
+}
+
 void ProcessLog::start(const QString& line) {
-    m_text = oneLine(line) + lineEnd();
-    m_out.startLog(m_text);
+    const QString ended = oneLine(line) + lineEnd();
+    m_text = withoutControls(ended);
+    m_out.startLog(ended);
 }
 
 void ProcessLog::append(const QString& line) {
     const QString ended = oneLine(line) + lineEnd();
-    m_text += ended;
+    m_text += withoutControls(ended);
     m_out.appendLine(ended);
 }

@@ -6,7 +6,9 @@
 #include <QString>
 
 // The running log of one processing run. It keeps the text (with its carriage returns) for
-// the log file and passes every line on to the run's output as it is written.
+// the log file and passes every line on to the run's output as it is written. A control
+// character in a line (a file or waypoint name may hold an escape) is passed on as it is, for
+// each output to show in its own way, and kept in the text as U+FFFD.
 class ProcessLog {
 public:
     explicit ProcessLog(RunOutput& out) : m_out(out) {}
@@ -22,6 +24,10 @@ public:
     // The line as the log holds it: a line break inside it (a waypoint name or a folder name
     // may hold one) becomes a space, so that every line of the log is one line of its file.
     static QString oneLine(const QString& line);
+
+    // `text` with every control character but the carriage return (C0, DEL, C1) as U+FFFD,
+    // as a log meant for reading holds it.
+    static QString withoutControls(const QString& text);
 
     // The whole log as written so far.
     const QString& text() const { return m_text; }

@@ -3,6 +3,7 @@
 
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
+#include "platform/FolderLock.h"
 #include "processing/FileActions.h"
 #include "processing/GpxSplitter.h"
 #include "processing/LogFile.h"
@@ -10,11 +11,16 @@
 #include "processing/RunFileNames.h"
 #include "processing/WriteFailureText.h"
 
+#include <QDir>
+#include <new>
+#include <optional>
+
 namespace {
 
 constexpr int kScrollAtEnd = 9999999;
 
 void reportUnexpected(ProcessLog& log, RunResult& result, const QString& what) {
+    result.interrupted = true;
     try {
         const QString line =
             QStringLiteral("Processing stopped because of an unexpected error: ") + what;
@@ -22,9 +28,19 @@ void reportUnexpected(ProcessLog& log, RunResult& result, const QString& what) {
         log.append(line);
     } catch (...) {
         // Not even the log line could be written (memory exhausted): the run still ends, and
-        // says so through its result if it can.
-        if (result.notDone.isEmpty())
-            result.notDone.append(QString());
+        // its result says it was cut short.
+    }
+}
+
+void reportOutOfMemory(ProcessLog& log, RunOutput& out, RunResult& result) {
+    result.interrupted = true;
+    try {
+        const QString line = WriteFailureText::outOfMemory();
+        result.notDone << line;
+        log.append(line);
+        out.message(line);
+    } catch (...) {
+        // As above: the result says so without words.
     }
 }
 
@@ -43,23 +59,40 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
     RunResult result;
     result.asked = options;
     ProcessLog log(out);
+    // Held from before the first change in the folder to after the last sync there.
+    std::optional<FolderLock> lock;
     FileWriter writer(record.path, calls);
     try {
         const RunFileNames names = RunFileNames::of(record, options);
+        const bool writes = options.splitGPX || options.renamePRC || options.saveLog;
+        if (writes)
+            lock.emplace(record.path, calls);
+        if (lock && lock->heldByAnother()) {
+            const QString line =
+                QStringLiteral("The folder %1 is being processed by another run; nothing has been "
+                               "changed in it. Try again when that run is done.")
+                    .arg(QDir::toNativeSeparators(record.path));
+            result.refused = true;
+            result.notDone << line;
+            log.start(line);
+            out.message(line);
+            out.scrollToEnd(kScrollAtEnd);
+            out.finished();
+            return result;
+        }
         // Temporary files that a run cut short (a power cut) left behind.
-        if (options.splitGPX || options.renamePRC || options.saveLog)
+        if (writes)
             writer.removeLeftovers();
         if (options.splitGPX) {
             GpxSplitter splitter(record, options, names.partBase, log, out, writer);
             const GpxSplitter::Outcome outcome = splitter.run();
             result.caches = outcome.caches;
             result.parts = outcome.parts;
-            result.split = outcome.failedParts == 0;
+            result.split = outcome.notDone.isEmpty();
             if (!result.split)
-                result.notDone << lastLine(log);
+                result.notDone << outcome.notDone;
             if (options.deleteSourceGPX) {
-                result.sourceDeleted = FileActions::deleteSource(
-                    record, outcome.caches, outcome.failedParts == 0, writer, log);
+                result.sourceDeleted = FileActions::deleteSource(record, outcome, writer, log);
                 if (!result.sourceDeleted)
                     result.notDone << lastLine(log);
             }
@@ -77,6 +110,8 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
         }
     } catch (const Failure& e) {
         reportUnexpected(log, result, e.message());
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(log, out, result);
     } catch (const std::exception& e) {
         reportUnexpected(log, result, QString::fromLocal8Bit(e.what()));
     } catch (...) {

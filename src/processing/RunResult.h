@@ -20,10 +20,15 @@ struct RunResult {
     // The .prc file has the Pocket Query's name now, renamed or already so.
     bool prcNamed = false;
     bool logSaved = false;
+    // Another run held the folder, so this one changed nothing there.
+    bool refused = false;
+    // The run stopped on an error it could not say more of (memory ran out even for the line
+    // that would have said so).
+    bool interrupted = false;
     // What was asked and not done, each in the words of the log or the message that told the
     // user, in the order it happened.
     QStringList notDone;
 
     // Everything asked was done.
-    bool complete() const { return notDone.isEmpty(); }
+    bool complete() const { return notDone.isEmpty() && !refused && !interrupted; }
 };

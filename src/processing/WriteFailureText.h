@@ -10,10 +10,13 @@
 class WriteFailureText {
 public:
     // "The text file could not be created. " + file name + ": " + reason + ".". A failure of
-    // the folder itself names the folder.
+    // the folder itself (its sync) is told as its log line is.
     static QString message(const FileWriter::NotWritten& failure, const QString& folderName);
 
     // file name + " could not be written: " + reason + "."; for the folder itself,
     // "The folder " + folder name + " could not be synced: " + reason + ".".
     static QString logLine(const FileWriter::NotWritten& failure, const QString& folderName);
+
+    // The line and message of a run that memory ran out under.
+    static QString outOfMemory();
 };

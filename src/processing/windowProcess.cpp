@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/windowProcess.h"
 
+#include "processing/ProcessLog.h"
+
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
@@ -148,15 +150,17 @@ void windowProcess::runEnded(RunResult result) {
 }
 
 void windowProcess::startLog(const QString& line) {
-    m_log = line;
+    const QString clean = ProcessLog::withoutControls(line);
+    m_log = clean;
     m_pendingLines.clear();
     m_fldLog->clear();
-    m_pendingLines = line;
+    m_pendingLines = clean;
 }
 
 void windowProcess::appendLine(const QString& line) {
-    m_log += line;
-    m_pendingLines += line;
+    const QString clean = ProcessLog::withoutControls(line);
+    m_log += clean;
+    m_pendingLines += clean;
 }
 
 void windowProcess::scrollToEnd(int) {

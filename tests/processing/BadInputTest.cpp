@@ -116,10 +116,8 @@ TEST(BadName, FilesOfTheRunStayInsideTheFolderUnderUsableNames) {
         {"leading out of the folder", "../../x", ".._.._x"},
         {"the parent folder", "..", "12345"},
         {"a slash alone", "/", "_"},
-        {"control characters",
-         QStringLiteral("a\tb\x01"
-                        "c\x1f\x7f"),
-         "a_b_c__"},
+        // The only ones an XML document may hold raw; the others refuse it at the load.
+        {"control characters", QStringLiteral("a\tb\nc\x7f"), "a_b_c_"},
         {"300 characters", QString(300, u'q'), QString(237, u'q')},
         {"just short enough", QString(237, u'q'), QString(237, u'q')},
         {"one byte too long", QString(238, u'q'), QString(237, u'q')},

@@ -187,7 +187,7 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          {},
          cacheLines + QStringList{allWritten[0],
                                   "The GPX Source File 12345.gpx could not be "
-                                  "deleted.",
+                                  "deleted: it is no longer in the folder.",
                                   allWritten[2], allWritten[3]},
          {"Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.prc"}},
@@ -336,7 +336,7 @@ TEST(Fault, AReadOnlyFolderLosesNothingAndSaysSo) {
                            "maximum file size of 2kB.",
                            "The GPX Source File 12345.gpx has been kept because a part file "
                            "could not be written.",
-                           "12345.prc could not be renamed to Q.prc."}));
+                           "12345.prc could not be renamed to Q.prc: Read-only file system."}));
     EXPECT_TRUE(out.events.endsWith(QStringLiteral("CF")));
     EXPECT_EQ(snapshotOf(mount.path()), before);
 }

@@ -51,7 +51,7 @@ public:
         return exists(QDir(m_folder).filePath(to)) ? EEXIST
                                                    : NoSyncCalls::renameNoReplace(folder, from, to);
     }
-    bool renameChangingCase(const QString& fromPath, const QString& toPath) override {
+    int renameChangingCase(const QString& fromPath, const QString& toPath) override {
         calls << "rename " + QFileInfo(fromPath).fileName() + " to " +
                      QFileInfo(toPath).fileName() + " in case";
         return NoSyncCalls::renameChangingCase(fromPath, toPath);
@@ -168,7 +168,7 @@ TEST(Run, FileActionLines) {
         {"the source has gone",
          "My Query",
          Before::GpxGone,
-         {"The GPX Source File 12345.gpx could not be deleted.",
+         {"The GPX Source File 12345.gpx could not be deleted: it is no longer in the folder.",
           "12345.prc has been renamed to My Query.prc."},
          {"12345 part 1.gpx", "My Query.prc"}},
         {"a name too long for the file system is shortened",

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/FileWriter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <pugixml.hpp>
+#include <vector>
+
+// Before a source is deleted, every part of the run is read back from its file: what the
+// disk returns must be the bytes written, a well-formed document, and hold the caches the
+// source gave it, by name and in order. A part that a full disk, a faulty card or another
+// program spoiled then keeps the source.
+class PartReadBack {
+public:
+    // What one part was given, as the split wrote it.
+    struct Written {
+        // The part's file name in the folder.
+        QString name;
+        // The caches (elements) written to it.
+        std::int64_t caches = 0;
+        // A hash of the part's bytes.
+        std::size_t bytesHash = 0;
+        // A hash of its caches' labels, in order.
+        std::size_t labelsHash = 0;
+    };
+
+    // A part's expectation, built as the split fills it.
+    class Expectation {
+    public:
+        // A cache (or what travels with one) placed into the part.
+        void add(pugi::xml_node cache);
+        // The part as written under `name`.
+        Written close(const QString& name, const QByteArray& bytes);
+
+    private:
+        std::int64_t m_caches = 0;
+        std::size_t m_labelsHash = 0;
+    };
+
+    // The hash folded over the labels of the element caches, one label at a time.
+    static std::size_t foldLabel(std::size_t hash, pugi::xml_node cache);
+
+    // Reads `part` back through `writer`'s folder; empty when it holds what was written,
+    // otherwise why not, in words that complete "PART does not hold what was written: ".
+    static QString check(const Written& part, FileWriter& writer);
+};
