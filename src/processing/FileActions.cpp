@@ -5,6 +5,7 @@
 #include "project/GpxLayout.h"
 
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
 
 bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome& split,
@@ -36,13 +37,19 @@ bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome
     }
 
     bool allRead = true;
-    for (const PartReadBack::Written& part : split.written) {
-        const QString fault = PartReadBack::check(part, writer);
-        if (!fault.isEmpty()) {
-            log.append(part.name + QStringLiteral(" does not hold what was written: ") + fault +
-                       u'.');
-            allRead = false;
+    try {
+        for (const PartReadBack::Written& part : split.written) {
+            const QString fault = PartReadBack::check(part, writer);
+            if (!fault.isEmpty()) {
+                log.append(part.name + QStringLiteral(" does not hold what was written: ") +
+                           fault + u'.');
+                allRead = false;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        log.append(lead + QStringLiteral(" has been kept because the memory ran out while the "
+                                         "part files were read back."));
+        return false;
     }
     if (!allRead) {
         log.append(lead + QStringLiteral(" has been kept because a part file does not hold what "

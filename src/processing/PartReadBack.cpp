@@ -4,6 +4,7 @@
 #include "project/GpxLayout.h"
 
 #include <QHash>
+#include <new>
 
 std::size_t PartReadBack::foldLabel(std::size_t hash, pugi::xml_node cache) {
     if (cache.type() != pugi::node_element)
@@ -42,6 +43,9 @@ QString PartReadBack::check(const Written& part, FileWriter& writer) {
     const unsigned options = pugi::parse_default | pugi::parse_embed_pcdata;
     const pugi::xml_parse_result parsed = doc.load_buffer_inplace(
         bytes.data(), std::size_t(bytes.size()), options, pugi::encoding_utf8);
+    // Not the part's fault: the caller decides what a run short of memory does.
+    if (parsed.status == pugi::status_out_of_memory)
+        throw std::bad_alloc();
     if (!parsed)
         return QStringLiteral("it is not a well-formed XML document (") +
                QString::fromUtf8(parsed.description()) + u')';

@@ -45,5 +45,6 @@ public:
 
     // Reads `part` back through `writer`'s folder; empty when it holds what was written,
     // otherwise why not, in words that complete "PART does not hold what was written: ".
+    // Throws std::bad_alloc when there is no memory to read or parse it.
     static QString check(const Written& part, FileWriter& writer);
 };
