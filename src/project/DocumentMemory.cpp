@@ -13,6 +13,7 @@ namespace {
 // a block larger than a quarter of it gets a region of its own.
 constexpr std::size_t kRegionSize = std::size_t(32) << 20;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kSmallRegion = std::size_t(256) << 10;
 constexpr std::size_t kAlign = 16;
 
 struct Region {
@@ -75,6 +76,10 @@ void* DocumentMemory::allocate(std::size_t size) {
     }
     if (!g_current || g_current->capacity - g_current->used < blockSize) {
         Region* fresh = mapRegion(kRegionSize);
+        // Short of address space (a limit on it), a region just large enough still lets a
+        // small document load, such as a part read back.
+        if (!fresh)
+            fresh = mapRegion(roundUp(kRegionHeader + blockSize, kSmallRegion));
         if (!fresh)
             return nullptr;
         // The old region is no longer served from; it goes once its blocks are freed.
