@@ -39,9 +39,10 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
 
     out.processEnabled = run;
     out.saveLogEnabled = run;
-    // A check box toggled by the user keeps the focus: handing it to the field with its text
-    // selected would let the next Space, meant for the box, replace the size.
-    out.focusSize = out.sizeEnabled && (in.projectOpened || !in.sizeWasEnabled);
+    // Only a project just opened hands the focus to the field. A check box toggled by the
+    // user keeps it, also when the toggle enables the field: the field would take the focus
+    // with its text selected, and the next Space, meant for the box, would replace the size.
+    out.focusSize = out.sizeEnabled && in.projectOpened;
     return out;
 }
 

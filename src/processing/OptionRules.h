@@ -26,8 +26,6 @@ public:
         bool renamePrcEnabled = false;
         // The text of the maximum size field.
         QString sizeText;
-        // The size field was enabled before these rules ran.
-        bool sizeWasEnabled = false;
         // The rules run because a project has just been opened in the window.
         bool projectOpened = false;
     };
@@ -40,9 +38,8 @@ public:
         bool renamePrcEnabled = false;
         bool processEnabled = false;
         bool saveLogEnabled = false;
-        // The size field is to take the keyboard focus: it has just been enabled, or a project
-        // has just been opened. A field that was enabled already leaves the focus where the
-        // user put it.
+        // The size field is to take the keyboard focus: a project has just been opened and the
+        // field is enabled. At any other time the focus stays where the user put it.
         bool focusSize = false;
 
         bool operator==(const States&) const = default;

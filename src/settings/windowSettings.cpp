@@ -404,8 +404,8 @@ void windowSettings::applyRules(bool projectOpened) {
     renamePrc->setEnabled(out.renamePrcEnabled);
     process->setEnabled(out.processEnabled);
     saveLog->setEnabled(out.saveLogEnabled);
-    // Only a field that lacks the focus is given it: while the user types, the rules run on
-    // every keystroke and must not select the text typed so far.
+    // Only a field that lacks the focus is given it: a field that has it already would have
+    // the text typed so far selected.
     if (out.focusSize && !size->hasFocus())
         size->setFocus(Qt::OtherFocusReason);
 }
@@ -423,7 +423,6 @@ OptionRules::Inputs windowSettings::ruleInputs(bool projectOpened) const {
     in.renamePrcEnabled = control<QCheckBox>("boxRenamePRC")->isEnabled();
     auto* size = control<QLineEdit>("fldMaxFileSIzeKB");
     in.sizeText = size->text();
-    in.sizeWasEnabled = size->isEnabled();
     in.projectOpened = projectOpened;
     return in;
 }
@@ -534,12 +533,15 @@ void windowSettings::dropEvent(QDropEvent* event) {
 }
 
 void windowSettings::keyPressEvent(QKeyEvent* event) {
-    // "Process..." is the window's default button: Return presses it while it is enabled.
-    // Text fields and check boxes pass Return on to the window.
-    auto* process = control<QPushButton>("btnProcess");
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && process->isEnabled()) {
-        process->click();
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::keyPressEvent(event);
+    // A push button with the focus is the one Return presses, as everywhere on the desktop:
+    // Return on a focused "Cancel" must never start a run. From any other control, Return
+    // presses "Process...", the window's default button, while it is enabled.
+    auto* focused = qobject_cast<QPushButton*>(m_content->focusWidget());
+    auto* button = focused && focused->hasFocus() ? focused : control<QPushButton>("btnProcess");
+    if (button->isEnabled())
+        button->click();
 }

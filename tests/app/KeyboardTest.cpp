@@ -252,14 +252,20 @@ private slots:
             << QStringList{"tab:boxSplitGPX", "space"} << "boxSplitGPX"
             << "250"
             << "";
+        // Enabling the field again leaves the focus on the box: the next Space toggles the
+        // box once more instead of replacing the size.
         QTest::newRow("the field enabled again by Space")
-            << QStringList{"tab:boxSplitGPX", "space", "space"} << "fldMaxFileSIzeKB"
+            << QStringList{"tab:boxSplitGPX", "space", "space"} << "boxSplitGPX"
             << "250"
-            << "250";
+            << "";
+        QTest::newRow("split toggled by Space three times")
+            << QStringList{"tab:boxSplitGPX", "space", "space", "space"} << "boxSplitGPX"
+            << "250"
+            << "";
         QTest::newRow("the field enabled again by clicks")
-            << QStringList{"click:boxSplitGPX", "click:boxSplitGPX"} << "fldMaxFileSIzeKB"
+            << QStringList{"click:boxSplitGPX", "click:boxSplitGPX"} << "boxSplitGPX"
             << "250"
-            << "250";
+            << "";
         QTest::newRow("another project opens while a box has the focus")
             << QStringList{"tab:boxRenamePRC", "open:Other"} << "fldMaxFileSIzeKB"
             << "250"
@@ -310,6 +316,47 @@ private slots:
         QCOMPARE(child<QPushButton>(w, "btnProcess")->isEnabled(),
                  child<QCheckBox>(w, "boxSplitGPX")->isChecked() ||
                      child<QCheckBox>(w, "boxRenamePRC")->isChecked());
+    }
+
+    void returnPressesTheFocusedButtonElseProcess_data() {
+        // Where the focus is when Return is pressed, and what Return does: "run" starts a
+        // run, "closed" closes the window.
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("Cancel") << "btnCancel"
+                                << "closed";
+        QTest::newRow("Process...") << "btnProcess"
+                                    << "run";
+        QTest::newRow("a check box") << "boxRenamePRC"
+                                     << "run";
+        QTest::newRow("the size field") << "fldMaxFileSIzeKB"
+                                        << "run";
+    }
+
+    void returnPressesTheFocusedButtonElseProcess() {
+        QFETCH(QString, focus);
+        QFETCH(QString, outcome);
+        QPointer<windowSettings> w = openByKeyboard(folder(QStringLiteral("Return")));
+        QVERIFY(w);
+        auto* renamePrc = child<QCheckBox>(w, "boxRenamePRC");
+        const bool marked = renamePrc->isChecked();
+        for (int i = 0; i < 12 && focusName() != focus; ++i)
+            key(Qt::Key_Tab);
+        QCOMPARE(focusName(), focus);
+
+        key(Qt::Key_Return);
+        if (outcome == u"closed") {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_VERIFY(w.isNull());
+            for (QWidget* top : QApplication::topLevelWidgets())
+                QVERIFY(!qobject_cast<windowProcess*>(top));
+            return;
+        }
+        QPointer<windowProcess> run = driver::finishedRun();
+        QVERIFY(run);
+        QCOMPARE(run->windowTitle(), QStringLiteral("Processing Return"));
+        // Return on a check box never changes its mark.
+        QCOMPARE(renamePrc->isChecked(), marked);
     }
 
     void aWholeRunByTheKeyboard() {

@@ -103,35 +103,36 @@ private slots:
         QFETCH(QString, in);
         QFETCH(QString, size);
         QFETCH(QString, out);
-        const OptionRules::States result = OptionRules::evaluate(inputs(in, size));
+        OptionRules::Inputs given = inputs(in, size);
+        const OptionRules::States result = OptionRules::evaluate(given);
         QCOMPARE(states(result), out);
-        // In a window whose size field was disabled, the field takes the focus exactly when
-        // it is enabled.
-        QCOMPARE(result.focusSize, result.sizeEnabled);
+        // Rules run for a toggle or a keystroke never move the focus to the field.
+        QVERIFY(!result.focusSize);
+        // A project just opened gives the field the focus exactly when it is enabled.
+        given.projectOpened = true;
+        const OptionRules::States opened = OptionRules::evaluate(given);
+        QCOMPARE(states(opened), out);
+        QCOMPARE(opened.focusSize, opened.sizeEnabled);
     }
 
     void focusOfTheSizeField_data() {
         QTest::addColumn<bool>("splitChecked");
-        QTest::addColumn<bool>("sizeWasEnabled");
         QTest::addColumn<bool>("projectOpened");
         QTest::addColumn<bool>("focus");
-        QTest::newRow("a project opens") << true << false << true << true;
-        QTest::newRow("a project opens with the field enabled") << true << true << true << true;
-        QTest::newRow("a project opens without the split") << false << true << true << false;
-        QTest::newRow("the field becomes enabled") << true << false << false << true;
-        QTest::newRow("a box toggled, the field enabled already") << true << true << false << false;
-        QTest::newRow("the field becomes disabled") << false << true << false << false;
-        QTest::newRow("the field stays disabled") << false << false << false << false;
+        QTest::newRow("a project opens") << true << true << true;
+        QTest::newRow("a project opens without the split") << false << true << false;
+        // Split checked again by the user: the box keeps the focus, so that the next Space
+        // toggles the box again instead of replacing the size.
+        QTest::newRow("a box toggled, the field enabled") << true << false << false;
+        QTest::newRow("a box toggled, the field disabled") << false << false << false;
     }
 
     void focusOfTheSizeField() {
         QFETCH(bool, splitChecked);
-        QFETCH(bool, sizeWasEnabled);
         QFETCH(bool, projectOpened);
         QFETCH(bool, focus);
         OptionRules::Inputs in = inputs(QStringLiteral("1110011"), QStringLiteral("250"));
         in.splitChecked = splitChecked;
-        in.sizeWasEnabled = sizeWasEnabled;
         in.projectOpened = projectOpened;
         const OptionRules::States out = OptionRules::evaluate(in);
         QCOMPARE(out.sizeEnabled, splitChecked);

@@ -4,6 +4,7 @@
 #include "WindowDriver.h"
 #include "app/App.h"
 #include "app/windowAbout.h"
+#include "platform/Contrast.h"
 #include "platform/MessageBox.h"
 #include "processing/windowProcess.h"
 #include "settings/ElidedLabel.h"
@@ -42,7 +43,6 @@ QColor textColor(const QLabel* label) {
     return label->palette().color(QPalette::WindowText);
 }
 
-const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
 
 } // namespace
@@ -275,7 +275,7 @@ private slots:
             << true << true << QStringList{"size:30", "click:boxSplitGPX"} << "1000100" << false;
         QTest::newRow("size 30, split cleared and checked again")
             << true << true << QStringList{"size:30", "click:boxSplitGPX", "click:boxSplitGPX"}
-            << "1111100" << true;
+            << "1111100" << false;
         QTest::newRow("only gpx") << true << false << none << "1111011" << true;
         QTest::newRow("only prc") << false << true << none << "0000000" << false;
         QTest::newRow("neither") << false << false << none << "0000000" << false;
@@ -338,8 +338,8 @@ private slots:
         QCOMPARE(child<QPushButton>(w, "btnProcess")->isEnabled(), processEnabled);
         QCOMPARE(child<QCheckBox>(w, "boxSaveLog")->isEnabled(), processEnabled);
 
-        // A toggled box keeps the focus and the field its text; the field takes the focus
-        // again when it is enabled anew, and gaining it selects the whole text.
+        // A toggled box keeps the focus and the field its text, also when the toggle enables
+        // the field anew.
         auto* saveLog = child<QCheckBox>(w, "boxSaveLog");
         auto* partNames = child<QCheckBox>(w, "boxRenameGPX");
         auto* split = child<QCheckBox>(w, "boxSplitGPX");
@@ -358,8 +358,10 @@ private slots:
         QVERIFY(!field->isEnabled());
         QTRY_VERIFY(split->hasFocus());
         click(split);
-        QTRY_VERIFY(field->hasFocus());
-        QCOMPARE(field->selectedText(), typed);
+        QVERIFY(field->isEnabled());
+        QTRY_VERIFY(split->hasFocus());
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(field->text(), typed);
     }
 
     void dragsAreAcceptedOnlyForALocalFolderFirst_data() {
@@ -445,7 +447,12 @@ private slots:
         for (const auto& f : files) {
             auto* label = child<QLabel>(w, f.label);
             QCOMPARE(label->text(), f.found ? f.name : QStringLiteral("not found"));
-            QCOMPARE(textColor(label), f.found ? kBlack : kRed);
+            // A missing file in a red that reads on the window's grey (pure red does not).
+            QCOMPARE(textColor(label),
+                     f.found ? kBlack
+                             : Contrast::warningText(w->palette().color(QPalette::Window)));
+            if (!f.found)
+                QVERIFY(textColor(label).red() > 0 && textColor(label).green() == 0);
         }
         // The Pocket Query facts of the first folder never stay beside the second folder.
         for (const char* gpxFact : {"txtQueryName", "txtDate", "txtCacheNumber"})
@@ -561,10 +568,14 @@ private slots:
         // No GPX option, no run; the rename box keeps the state the earlier project gave it.
         QCOMPARE(enabledStates(w), reused ? QStringLiteral("0000100") : QStringLiteral("0000000"));
 
-        // Return, the default button's key, starts nothing either.
+        // Return starts nothing either: it presses "Process...", which is disabled, or the
+        // button with the focus, "Cancel" in a fresh window, where nothing else is enabled.
         QVERIFY(driver::activate(w));
-        QTest::keyClick(w, Qt::Key_Return);
-        QVERIFY(w->isVisible());
+        QWidget* focus = QApplication::focusWidget();
+        const bool onCancel = focus == child<QPushButton>(w, "btnCancel");
+        QCOMPARE(onCancel, !reused);
+        QTest::keyClick(focus ? focus : w, Qt::Key_Return);
+        QCOMPARE(w->isVisible(), !onCancel);
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<windowProcess*>(top));
     }
