@@ -18,7 +18,8 @@ struct MenuRow {
     // The menu the item belongs to; null for a menu of the bar itself.
     const char* menu;
     const char* name;
-    // "-" makes a separator.
+    // "-" makes a separator. "&" marks the access letter, one per item and none twice in a
+    // menu, so that every item can be reached from the keyboard once its menu is open.
     const char* text;
     // "Ctrl" is the platform's command modifier; null: no shortcut at all.
     const char* shortcut;
@@ -28,18 +29,18 @@ struct MenuRow {
 // The menus in the order they are built and appear.
 constexpr MenuRow kMenu[] = {
     {nullptr, "FileMenu", "&File", "", QAction::NoRole},
-    {"FileMenu", "menuItemOpenFolder", "Open Folder\u2026", "Ctrl+O", QAction::NoRole},
-    {"FileMenu", "menuItemNewWindow", "New Window", "Ctrl+N", QAction::NoRole},
-    {"FileMenu", "menuItemCloseWindow", "Close Window", "Ctrl+W", QAction::NoRole},
-    {"FileMenu", "menuItemAbout", "About...", "", QAction::AboutRole},
-    {"FileMenu", "FileQuit", "Quit", "Ctrl+Q", QAction::QuitRole},
+    {"FileMenu", "menuItemOpenFolder", "&Open Folder...", "Ctrl+O", QAction::NoRole},
+    {"FileMenu", "menuItemNewWindow", "&New Window", "Ctrl+N", QAction::NoRole},
+    {"FileMenu", "menuItemCloseWindow", "&Close Window", "Ctrl+W", QAction::NoRole},
+    {"FileMenu", "menuItemAbout", "&About...", "", QAction::AboutRole},
+    {"FileMenu", "FileQuit", "&Quit", "Ctrl+Q", QAction::QuitRole},
     {nullptr, "EditMenu", "&Edit", "", QAction::NoRole},
     {"EditMenu", "EditUndo", "&Undo", "Ctrl+Z", QAction::NoRole},
     {"EditMenu", "UntitledMenu1", "-", nullptr, QAction::NoRole},
     {"EditMenu", "EditCut", "Cu&t", "Ctrl+X", QAction::NoRole},
     {"EditMenu", "EditCopy", "&Copy", "Ctrl+C", QAction::NoRole},
     {"EditMenu", "EditPaste", "&Paste", "Ctrl+V", QAction::NoRole},
-    {"EditMenu", "EditClear", "Clear", "", QAction::NoRole},
+    {"EditMenu", "EditClear", "C&lear", "", QAction::NoRole},
     {"EditMenu", "UntitledMenu0", "-", nullptr, QAction::NoRole},
     {"EditMenu", "EditSelectAll", "Select &All", "Ctrl+A", QAction::NoRole},
 };

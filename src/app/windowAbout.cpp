@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/windowAbout.h"
 
+#include "platform/ReadableText.h"
 #include "platform/Version.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -45,11 +47,11 @@ windowAbout::windowAbout(QWidget* parent) : QWidget(parent) {
     text->setText(aboutText().replace(QChar(13), QChar(10)));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
-    text->setPalette(palette);
     // The text covers most of the window: a press on it is a press in the window.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Black on a light theme, as the window was drawn; the theme's own readable colours on a
+    // dark one, like every other window of the program.
+    ReadableText::keep(this);
 }
 
 bool windowAbout::event(QEvent* event) {
@@ -61,4 +63,13 @@ bool windowAbout::event(QEvent* event) {
 void windowAbout::mousePressEvent(QMouseEvent* event) {
     event->accept();
     hide();
+}
+
+void windowAbout::keyPressEvent(QKeyEvent* event) {
+    // Esc closes the panel as its title bar's close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

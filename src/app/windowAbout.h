@@ -5,7 +5,7 @@
 #include <QWidget>
 
 // The About panel: name, version, date and purpose of the program. It hides itself as soon
-// as it stops being the active window or is clicked; closing it destroys it.
+// as it stops being the active window or is clicked; closing it (also by Esc) destroys it.
 class windowAbout : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +21,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     explicit windowAbout(QWidget* parent = nullptr);

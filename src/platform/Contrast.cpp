@@ -39,11 +39,23 @@ QColor Contrast::lightenedToRead(const QColor& text, const QColor& background) {
     return QColor(Qt::white);
 }
 
+QColor Contrast::darkenedToRead(const QColor& text, const QColor& background) {
+    const QColor rgb = text.toRgb();
+    // Black reads on every light background (at least 4.58 : 1), so the last step always does.
+    for (int step = 0; step <= 255; ++step) {
+        const auto mix = [step](int c) { return c - (c * step + 127) / 255; };
+        const QColor candidate(mix(rgb.red()), mix(rgb.green()), mix(rgb.blue()));
+        if (ratio(candidate, background) >= kMinimumContrast)
+            return candidate;
+    }
+    return QColor(Qt::black);
+}
+
 QColor Contrast::plainText(const QColor& background, const QColor& themeText) {
     return isLight(background) ? QColor(0, 0, 0) : lightenedToRead(themeText, background);
 }
 
 QColor Contrast::warningText(const QColor& background) {
     const QColor red(255, 0, 0);
-    return isLight(background) ? red : lightenedToRead(red, background);
+    return isLight(background) ? darkenedToRead(red, background) : lightenedToRead(red, background);
 }

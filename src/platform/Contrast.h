@@ -4,8 +4,9 @@
 #include <QColor>
 
 // How well a text colour reads on a background, by the WCAG measure, and the text colours the
-// program picks from it: black and pure red on a light background, as the windows were drawn
-// for, and on a dark one colours of the theme's own that keep at least kMinimumContrast.
+// program picks from it: black on a light background, as the windows were drawn for, and on a
+// dark one colours of the theme's own; red for a missing file on either. Every text keeps at
+// least kMinimumContrast.
 namespace Contrast {
 
 // The contrast that every text keeps against its background (WCAG AA for body text).
@@ -20,9 +21,13 @@ bool isLight(const QColor& background);
 // `text` mixed with as little white as it takes to reach kMinimumContrast on a dark
 // `background`; `text` itself when it reads already.
 QColor lightenedToRead(const QColor& text, const QColor& background);
+// `text` mixed with as little black as it takes to reach kMinimumContrast on a light
+// `background`; `text` itself when it reads already.
+QColor darkenedToRead(const QColor& text, const QColor& background);
 // Text the windows draw in black: black on a light background, else the theme's text colour.
 QColor plainText(const QColor& background, const QColor& themeText);
-// A file that was not found: pure red on a light background, else a red that reads.
+// A file that was not found: pure red made just dark enough on a light background, or just
+// light enough on a dark one, to read.
 QColor warningText(const QColor& background);
 
 } // namespace Contrast

@@ -4,8 +4,8 @@
 class QWidget;
 
 // Colours the text of a window's controls so that it reads on the background the theme gives
-// it: black (or pure red) on a light background, the theme's own colours on a dark one. Only
-// the active and inactive looks are coloured; a disabled control keeps the style's own look.
+// it: black (or a red that reads) on a light background, the theme's own colours on a dark one.
+// Only the active and inactive looks are coloured; a disabled control keeps the style's own look.
 namespace ReadableText {
 
 // What a text says by its colour.

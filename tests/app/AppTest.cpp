@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using driver::child;
 
@@ -82,16 +83,16 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
                               << "&File"
-                              << QStringList{"menuItemOpenFolder|Open Folder\u2026|Ctrl+O",
-                                             "menuItemNewWindow|New Window|Ctrl+N",
-                                             "menuItemCloseWindow|Close Window|Ctrl+W",
-                                             "menuItemAbout|About...|", "FileQuit|Quit|Ctrl+Q"};
+                              << QStringList{"menuItemOpenFolder|&Open Folder...|Ctrl+O",
+                                             "menuItemNewWindow|&New Window|Ctrl+N",
+                                             "menuItemCloseWindow|&Close Window|Ctrl+W",
+                                             "menuItemAbout|&About...|", "FileQuit|&Quit|Ctrl+Q"};
         QTest::newRow("Edit") << "EditMenu"
                               << "&Edit"
                               << QStringList{
                                      "EditUndo|&Undo|Ctrl+Z",   "UntitledMenu1|-|",
                                      "EditCut|Cu&t|Ctrl+X",     "EditCopy|&Copy|Ctrl+C",
-                                     "EditPaste|&Paste|Ctrl+V", "EditClear|Clear|",
+                                     "EditPaste|&Paste|Ctrl+V", "EditClear|C&lear|",
                                      "UntitledMenu0|-|",        "EditSelectAll|Select &All|Ctrl+A"};
     }
 
@@ -121,6 +122,32 @@ private slots:
             // Every window shows the same items, not copies.
             QCOMPARE(a, myMenuBar::instance()->item(parts[0]));
         }
+    }
+
+    void everyItemHasAnAccessLetterOfItsOwn() {
+        windowSettings* w = newWindow();
+        auto* bar = child<QMenuBar>(w, "menuBar");
+        QVERIFY(bar);
+        QStringList seenMenus;
+        for (QAction* menuAction : bar->actions()) {
+            seenMenus << QKeySequence::mnemonic(menuAction->text()).toString();
+            QMenu* menu = menuAction->menu();
+            QVERIFY(menu);
+            QStringList letters;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const QKeySequence letter = QKeySequence::mnemonic(a->text());
+                QVERIFY2(!letter.isEmpty(), qPrintable(a->text()));
+                const QString key = letter.toString();
+                QVERIFY2(!letters.contains(key), qPrintable(menu->title() + u' ' + a->text()));
+                letters << key;
+                // Three dots, as every item that asks something more before it acts.
+                QVERIFY2(!a->text().contains(QChar(0x2026)), qPrintable(a->text()));
+            }
+            QVERIFY(letters.size() >= 5);
+        }
+        QCOMPARE(seenMenus, (QStringList{QStringLiteral("Alt+F"), QStringLiteral("Alt+E")}));
     }
 
     void closeWindowIsDisabledWithoutAWindow() {
@@ -255,6 +282,56 @@ private slots:
         QCOMPARE(windowAbout::defaultInstance(), about.data());
         QVERIFY(about->isVisible());
         QCOMPARE(app()->windowAt(0), about.data());
+    }
+
+    void aboutReadsOnADarkThemeAndEscClosesIt_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("themeText");
+        QTest::newRow("Adwaita dark") << QColor("#353535") << QColor("#eeeeec");
+        // A theme whose own text is too dim to read: the window makes it lighter.
+        QTest::newRow("dim dark") << QColor("#2b2b2b") << QColor("#6a6a6a");
+        QTest::newRow("light") << QColor("#f6f5f4") << QColor("#2e3436");
+    }
+
+    void aboutReadsOnADarkThemeAndEscClosesIt() {
+        QFETCH(QColor, window);
+        QFETCH(QColor, themeText);
+        const QPalette before = QApplication::palette();
+        QPalette theme = before;
+        theme.setColor(QPalette::Window, window);
+        theme.setColor(QPalette::WindowText, themeText);
+        QApplication::setPalette(theme);
+        QCoreApplication::sendPostedEvents();
+
+        newWindow();
+        app()->_menuItemAbout_Action();
+        QPointer<windowAbout> about = windowAbout::defaultInstance();
+        QVERIFY(driver::activate(about));
+        auto* text = child<QLabel>(about, "StaticText1");
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor ink = text->palette().color(group, QPalette::WindowText);
+            const QColor paper = about->palette().color(group, QPalette::Window);
+            QCOMPARE(paper, window);
+            // The WCAG measure: relative luminance of each colour, then (L1 + 0.05) / (L2 + 0.05).
+            const auto luminance = [](const QColor& c) {
+                const auto lin = [](double v) {
+                    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+            };
+            const double a = luminance(ink), b = luminance(paper);
+            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(
+                         QStringLiteral("%1 on %2: %3").arg(ink.name(), paper.name()).arg(ratio)));
+        }
+
+        QTest::keyClick(about, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(about.isNull());
+        QCOMPARE(aboutWindows(), 0);
+        QApplication::setPalette(before);
+        QCoreApplication::sendPostedEvents();
     }
 
     void editCommandsActOnTheFocusedField() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the settings and processing windows reads on its background under light and
-// dark themes: black (and pure red for a missing file) on a light background, the theme's own
-// colours on a dark one, always at least 4.5 : 1, disabled controls in the style's own look.
+// dark themes: black on a light background, the theme's own colours on a dark one, a red for a
+// missing file on both, always at least 4.5 : 1, disabled controls in the style's own look.
 
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
@@ -145,22 +145,22 @@ QStringList checkWindow(QWidget* window, const QPalette& theme) {
             const QString seen = QStringLiteral(": %1 on %2 (%3 : 1)")
                                      .arg(fg.name(), bg.name())
                                      .arg(ratio, 0, 'f', 2);
-            if (light(bg)) {
-                // As the windows were drawn: black, and pure red for a missing file; pure red
-                // cannot reach 4.5 : 1 on a light background (4.0 : 1 on white), so it is the
-                // one text below it.
-                if (fg != (warning ? kRed : kBlack))
-                    problems << name + QStringLiteral(" on light") + seen;
-                if (!warning && ratio < 4.5)
-                    problems << name + QStringLiteral(" too faint") + seen;
-                continue;
-            }
             if (ratio < 4.5)
                 problems << name + QStringLiteral(" too faint") + seen;
             if (warning) {
-                // Still red: red at full strength, green and blue alike.
-                if (fg.red() != 255 || fg.green() != fg.blue() || fg.green() > 200)
+                // Still red: pure red darkened on a light background (pure red reaches only
+                // 4.0 : 1 on white), lightened on a dark one.
+                const bool red =
+                    light(bg) ? fg.green() == 0 && fg.blue() == 0 && fg.red() >= 128
+                              : fg.red() == 255 && fg.green() == fg.blue() && fg.green() <= 200;
+                if (!red)
                     problems << name + QStringLiteral(" not red") + seen;
+                continue;
+            }
+            if (light(bg)) {
+                // As the windows were drawn: black.
+                if (fg != kBlack)
+                    problems << name + QStringLiteral(" on light") + seen;
             } else if (contrast(themeText, bg) >= 4.5 && fg != themeText) {
                 problems << name + QStringLiteral(" not the theme's text colour") + seen;
             }
@@ -241,14 +241,10 @@ class ThemeColoursTest : public QObject {
               child<QWidget>(run, "StaticText1")}) {
             QColor ink, paper;
             const double drawn = drawnContrast(label, ink, paper);
-            const bool warning = qobject_cast<QLabel*>(label)->text() == kNotFound;
             QCOMPARE(paper, theme.color(QPalette::Active, QPalette::Window));
-            if (warning && light(paper))
-                QCOMPARE(ink, kRed);
-            else
-                QVERIFY2(drawn >= 4.5,
-                         qPrintable(QStringLiteral("%1: %2 on %3")
-                                        .arg(label->objectName(), ink.name(), paper.name())));
+            QVERIFY2(drawn >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 on %3")
+                                    .arg(label->objectName(), ink.name(), paper.name())));
         }
     }
 
@@ -302,10 +298,13 @@ private slots:
             QVERIFY2(contrast(text, background) < 4.6, qPrintable(text.name()));
             QVERIFY(text.red() == text.green() && text.green() == text.blue());
         }
+        QVERIFY2(contrast(red, background) >= 4.5, qPrintable(red.name()));
         if (light(background)) {
-            QCOMPARE(red, kRed);
+            // Pure red with just enough black: no green or blue, and only just above 4.5 : 1.
+            QCOMPARE(red.green(), 0);
+            QCOMPARE(red.blue(), 0);
+            QVERIFY2(contrast(red, background) < 4.6, qPrintable(red.name()));
         } else {
-            QVERIFY2(contrast(red, background) >= 4.5, qPrintable(red.name()));
             QCOMPARE(red.red(), 255);
             QCOMPARE(red.green(), red.blue());
             // Pure red where it reads already (5.25 : 1 on black); otherwise just enough white.
@@ -356,12 +355,51 @@ private slots:
         QVERIFY(m_messages.isEmpty());
 
         if (atRunTime) {
-            // And back to the default: black again, red again.
+            // And back to the default: black again, the same red again.
             switchPalette(m_default);
             checkBoth(settings, run, QApplication::palette());
             QCOMPARE(child<QLabel>(settings, "txtPRCFile")->palette().color(QPalette::WindowText),
-                     kRed);
+                     Contrast::warningText(m_default.color(QPalette::Window)));
         }
+    }
+
+    void notFoundReadsOnLightAndDark_data() {
+        QTest::addColumn<QColor>("window");
+        QTest::newRow("white") << QColor(Qt::white);
+        QTest::newRow("Fusion's grey") << QColor("#efefef");
+        QTest::newRow("Adwaita's light grey") << QColor("#f6f5f4");
+        QTest::newRow("a classic grey") << QColor("#d4d0c8");
+        // No red reaches 4.5 : 1 on a mid grey (there it becomes all but black or white), so
+        // the table keeps to the greys that themes use.
+        QTest::newRow("Adwaita dark") << QColor("#353535");
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+
+    void notFoundReadsOnLightAndDark() {
+        QFETCH(QColor, window);
+        QPalette palette = m_default;
+        palette.setColor(QPalette::Window, window);
+        switchPalette(palette);
+        windowSettings* w = openFolder(false, QStringLiteral("Missing"));
+        QVERIFY(w);
+        auto* prc = child<QLabel>(w, "txtPRCFile");
+        QCOMPARE(prc->text(), kNotFound);
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor ink = prc->palette().color(group, QPalette::WindowText);
+            const QColor paper = prc->palette().color(group, QPalette::Window);
+            QCOMPARE(paper, window);
+            const double ratio = contrast(ink, paper);
+            QVERIFY2(
+                ratio >= 4.5,
+                qPrintable(
+                    QStringLiteral("%1 on %2: %3 : 1").arg(ink.name(), paper.name()).arg(ratio)));
+            // Red: the strongest channel by far, green and blue alike.
+            QVERIFY2(ink.red() >= 128 && ink.green() == ink.blue() && ink.red() - ink.green() >= 55,
+                     qPrintable(ink.name()));
+        }
+        // What is drawn reads as well.
+        QColor ink, paper;
+        QVERIFY(drawnContrast(prc, ink, paper) >= 4.5);
     }
 
     void aFactKeepsItsToneWhenTheThemeChanges() {
