@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace {
 FolderChooser::Hook& hook() {
@@ -16,6 +17,19 @@ QString& startFolder() {
     static QString folder = QDir::homePath();
     return folder;
 }
+
+// A path typed into the dialog's name field, as the user means it: relative to the folder the
+// dialog shows, "~" for the home folder.
+QString typedFolder(const QFileDialog& dialog) {
+    const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QString typed = field ? field->text().trimmed() : QString();
+    if (typed.isEmpty())
+        return {};
+    if (typed == u"~" || typed.startsWith(QStringLiteral("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    const QFileInfo item(dialog.directory(), typed);
+    return item.isDir() ? QDir::cleanPath(item.absoluteFilePath()) : QString();
+}
 } // namespace
 
 void FolderChooser::setHook(Hook h) {
@@ -25,9 +39,22 @@ void FolderChooser::setHook(Hook h) {
 QString FolderChooser::choose(QWidget* parent) {
     if (hook())
         return hook()();
-    const QString chosen = QFileDialog::getExistingDirectory(
-        parent, QStringLiteral("Open Folder"), startFolder(), QFileDialog::ShowDirsOnly);
-    if (!chosen.isEmpty())
-        startFolder() = QFileInfo(chosen).absolutePath();
-    return chosen;
+    // Qt 6.4's getExistingDirectory can answer with the folder the dialog shows instead of
+    // the one typed into it: opened in ~/q, "~/q/pq3000" and Return gave ~/q. A dialog of our
+    // own answers with what the user typed, else with what was selected.
+    QFileDialog dialog(parent, QStringLiteral("Open Folder"), startFolder());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QString typed;
+    QObject::connect(&dialog, &QFileDialog::accepted, &dialog,
+                     [&dialog, &typed] { typed = typedFolder(dialog); });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList selected = dialog.selectedFiles();
+    const QString chosen = !typed.isEmpty() ? typed : selected.value(0);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
+        return {};
+    startFolder() = QFileInfo(chosen).absolutePath();
+    return QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
 }

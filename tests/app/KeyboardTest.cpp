@@ -15,11 +15,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 using driver::child;
@@ -186,6 +188,62 @@ private slots:
         QCOMPARE(focusName(), QStringLiteral("fldMaxFileSIzeKB"));
         QCOMPARE(child<QLineEdit>(opened, "fldMaxFileSIzeKB")->selectedText(),
                  QStringLiteral("250"));
+    }
+
+    void openFolderTakesTheFolderTypedIntoTheDialog_data() {
+        // How the user names the second folder: its whole path or its name in the folder shown.
+        QTest::addColumn<bool>("wholePath");
+        QTest::newRow("the whole path") << true;
+        QTest::newRow("the name beside the first") << false;
+    }
+
+    void openFolderTakesTheFolderTypedIntoTheDialog() {
+        QFETCH(bool, wholePath);
+        // The real dialog this time, Qt's own, driven by its name field.
+        FolderChooser::setHook({});
+        const QString first = folder(QStringLiteral("pq50"));
+        const QString second = folder(QStringLiteral("pq3000"));
+        QString shownAtOpen;
+        // Types `text` and Return into the dialog once it is up; what it showed is recorded.
+        const auto typeIntoDialog = [&shownAtOpen](const QString& text) {
+            auto* timer = new QTimer;
+            timer->setInterval(20);
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, text, &shownAtOpen] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible())
+                    return;
+                timer->stop();
+                timer->deleteLater();
+                shownAtOpen = QDir::cleanPath(dialog->directory().absolutePath());
+                auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(field);
+                // Pasted whole: typed key by key, the field's completer would offer the
+                // folders along the way and take Return for itself.
+                field->setFocus();
+                field->setText(text);
+                QTest::keyClick(field, Qt::Key_Return);
+            });
+            timer->start();
+        };
+
+        windowSettings* w = newWindow();
+        QVERIFY(w);
+        typeIntoDialog(first);
+        key(Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(driver::waitForLoads());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Settings for pq50"));
+
+        // The dialog opens beside the folder last opened, in its parent; the sibling typed
+        // there is the folder that opens, not the folder the dialog shows.
+        QVERIFY(driver::activate(w));
+        shownAtOpen.clear();
+        typeIntoDialog(wholePath ? second : QStringLiteral("pq3000"));
+        key(Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(driver::waitForLoads());
+        QCOMPARE(shownAtOpen, QDir::cleanPath(m_tmp->path()));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Settings for pq3000"));
+        QCOMPARE(w->project->name, QStringLiteral("pq3000"));
+        QCOMPARE(QDir::cleanPath(w->project->path), QDir::cleanPath(second));
     }
 
     void tabGoesThroughTheWindowTopToBottom() {
