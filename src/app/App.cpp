@@ -6,6 +6,7 @@
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
 #include "platform/FolderChooser.h"
+#include "platform/MessageBox.h"
 #include "platform/Version.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
@@ -90,10 +91,25 @@ void App::quitWithoutWindows() {
         quit();
 }
 
-void App::openStartUpWindows(const QStringList& folders) {
+void App::openStartUpWindows(const QStringList& folders, const QStringList& refused) {
     openDefaultWindow();
     for (qsizetype i = 0; i < folders.size(); ++i)
         startNewProject(FolderItem(folders[i]), i > 0, windowSettings::defaultInstance());
+    // A user who started the program from a file manager or a menu never sees its stderr:
+    // the window that opened says why the item is not in it. Queued, so that the window is
+    // on screen under the message.
+    // One message for them all, so that no box waits under another.
+    if (refused.isEmpty())
+        return;
+    QPointer<QWidget> first = windowSettings::defaultInstance();
+    const QString text = refused.join(u'\n');
+    QMetaObject::invokeMethod(
+        this,
+        [first, text] {
+            if (first)
+                MessageBox::show(first, text);
+        },
+        Qt::QueuedConnection);
 }
 
 bool App::openHandedOver(const QStringList& folders) {

@@ -24,8 +24,10 @@ public:
     // Opens the first, empty settings window.
     void openDefaultWindow();
     // Start-up with folders from the command line: the first opens in the first window, each
-    // further one in a window of its own, as if dropped there.
-    void openStartUpWindows(const QStringList& folders);
+    // further one in a window of its own, as if dropped there. `refused`, why items of the
+    // command line could not be opened, is told in one message box over the first window once
+    // the event loop runs.
+    void openStartUpWindows(const QStringList& folders, const QStringList& refused = {});
     // Folders handed over by a later start of the program, each in a new settings window
     // (none: a new, empty one), in front. Refused (false) while a run is under way.
     bool openHandedOver(const QStringList& folders);

@@ -18,19 +18,21 @@ void printLine(std::FILE* stream, const QString& text) {
 }
 
 // The folders of the command line as absolute paths, for this process or the running one.
-// An item that is no folder is refused as a drop of it would be, with a line saying so.
-QStringList foldersToOpen(const QStringList& arguments) {
+// An item that is no folder is refused as a drop of it would be, with a line saying so; the
+// reasons also go to `refused`, for the window that opens.
+QStringList foldersToOpen(const QStringList& arguments, QStringList& refused) {
     QStringList folders;
     for (const QString& argument : arguments) {
         const QFileInfo item(argument);
-        if (item.isDir())
+        if (item.isDir()) {
             folders << item.absoluteFilePath();
-        else if (item.exists())
-            printLine(stderr,
-                      QStringLiteral("morvane-assistant: %1 is not a folder.").arg(argument));
-        else
-            printLine(stderr,
-                      QStringLiteral("morvane-assistant: %1 could not be found.").arg(argument));
+            continue;
+        }
+        const QString reason = item.exists()
+                                   ? QStringLiteral("%1 is not a folder.").arg(argument)
+                                   : QStringLiteral("%1 could not be found.").arg(argument);
+        printLine(stderr, QStringLiteral("morvane-assistant: ") + reason);
+        refused << reason;
     }
     return folders;
 }
@@ -68,7 +70,8 @@ int Program::run(int argc, char** argv, const StartUp& startUp) {
 
     try {
         FileTypes::instance();
-        const QStringList folders = foldersToOpen(line.folders);
+        QStringList refused;
+        const QStringList folders = foldersToOpen(line.folders, refused);
         App app(argc, argv);
         SingleInstance instance;
         switch (instance.claim(folders)) {
@@ -90,7 +93,7 @@ int Program::run(int argc, char** argv, const StartUp& startUp) {
             [&app](const QStringList& handed) { return app.openHandedOver(handed); });
         if (startUp)
             startUp(app);
-        app.openStartUpWindows(folders);
+        app.openStartUpWindows(folders, refused);
         return app.exec();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "Morvane Assistant: %s\n", failure.what());

@@ -432,6 +432,28 @@ private slots:
         QVERIFY2(three.contains(first.windows()), qPrintable(first.windows()));
     }
 
+    // An item of the command line that cannot be opened is named on stderr and, for a user
+    // who started the program without a terminal, in a message box over the empty window.
+    void itemsThatAreNoFolderAreToldInTheWindow() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("Delta");
+        const QString file = writePocketQuery(tmp.path(), pq) + QStringLiteral("/Delta.gpx");
+        const QString missing = tmp.path() + QStringLiteral("/nothing here");
+        const QString reasons[] = {QStringLiteral("%1 is not a folder.").arg(file),
+                                   QStringLiteral("%1 could not be found.").arg(missing)};
+
+        Program first(runtime(), {file, missing});
+        QVERIFY(first.waitForLine(QStringLiteral("message: ") + reasons[0] + QStringLiteral(" / ") +
+                                  reasons[1]));
+        for (const QString& reason : reasons)
+            QVERIFY(first.waitForLine(QStringLiteral("morvane-assistant: ") + reason));
+        QCOMPARE(first.windows(), QStringLiteral("windows: 1: Untitled Project"));
+        first.send("dismiss");
+        first.send("close");
+        QCOMPARE(first.waitForExit(), 0);
+    }
+
     // Closing the last window ends the program with 0; the program started with a folder
     // shows it in its first window.
     void closingTheLastWindowEndsTheProgram() {

@@ -6,6 +6,7 @@
 #include "settings/windowSettings.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -19,6 +20,14 @@ TestConsole::TestConsole(App* app)
         print(underWay ? QStringLiteral("run: started") : QStringLiteral("run: over"));
     });
     connect(m_input, &QSocketNotifier::activated, this, &TestConsole::readCommands);
+    app->installEventFilter(this);
+}
+
+bool TestConsole::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show)
+        if (auto* box = qobject_cast<QMessageBox*>(watched))
+            print(QStringLiteral("message: ") + box->text().replace(u'\n', QStringLiteral(" / ")));
+    return QObject::eventFilter(watched, event);
 }
 
 void TestConsole::print(const QString& line) {

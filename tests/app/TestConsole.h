@@ -13,11 +13,15 @@ class QSocketNotifier;
 // "run: over", and reads commands from stdin, one a line: "close" (Close Window; during a run it
 // prints "close: refused" first), "list" (prints the windows again), "process" ("Process..." in the
 // settings window in front), "done" ("Done" in the processing window in front), "dismiss"
-// (closes the message box in front).
+// (closes the message box in front). A message box that opens is printed as "message: TEXT", its
+// lines joined by " / ".
 class TestConsole : public QObject {
     Q_OBJECT
 public:
     explicit TestConsole(App* app);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void printWindows();
