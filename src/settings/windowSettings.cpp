@@ -41,8 +41,14 @@ enum Flag : unsigned {
     Checked = 1u << 3,
     DefaultButton = 1u << 4,
     Wrap = 1u << 5,
-    // A fact of the project: shortened with "…" when it is wider than its label.
+    // A fact of the project: a name, shortened with "…" at its end when it is wider than its
+    // label.
     Fact = 1u << 6,
+    // A fact that is shortened at its middle instead: a path or a file name, whose end tells
+    // as much as its start.
+    ElideMiddle = 1u << 7,
+    // A fact that is never shortened: a number or a date cut short would be a wrong one.
+    Whole = 1u << 8,
 };
 
 struct ControlRow {
@@ -57,9 +63,9 @@ struct ControlRow {
 // The controls in creation order, with everything they show before a project is opened.
 constexpr ControlRow kControls[] = {
     {"StaticText9", Kind::StaticText, "GPX File:", 86, 92, 67, 20, AlignRight, nullptr},
-    {"txtGPXFile", Kind::StaticText, "", 164, 92, 125, 20, Fact, nullptr},
+    {"txtGPXFile", Kind::StaticText, "", 164, 92, 125, 20, Fact | ElideMiddle, nullptr},
     {"StaticText11", Kind::StaticText, "PRC File:", 276, 92, 67, 20, AlignRight, nullptr},
-    {"txtPRCFile", Kind::StaticText, "", 355, 92, 183, 20, Fact, nullptr},
+    {"txtPRCFile", Kind::StaticText, "", 355, 92, 183, 20, Fact | ElideMiddle, nullptr},
     {"btnProcess", Kind::PushButton, "Process...", 438, 587, 101, 20, Disabled | DefaultButton,
      nullptr},
     {"fldMaxFileSIzeKB", Kind::EditField, "250", 495, 228, 45, 22, Disabled | AlignRight,
@@ -92,11 +98,11 @@ constexpr ControlRow kControls[] = {
     {"StaticText7", Kind::StaticText, "Pocket Query Name:", 210, 156, 133, 20, AlignRight, nullptr},
     {"txtQueryName", Kind::StaticText, "", 355, 156, 182, 20, Fact, nullptr},
     {"StaticText13", Kind::StaticText, "Number of Caches:", 20, 156, 133, 20, AlignRight, nullptr},
-    {"txtCacheNumber", Kind::StaticText, "", 164, 156, 37, 20, Fact, nullptr},
+    {"txtCacheNumber", Kind::StaticText, "", 164, 156, 37, 20, Fact | Whole, nullptr},
     {"StaticText15", Kind::StaticText, "GPX File Date:", 51, 124, 101, 20, AlignRight, nullptr},
-    {"txtDate", Kind::StaticText, "", 165, 124, 375, 20, Fact, nullptr},
+    {"txtDate", Kind::StaticText, "", 165, 124, 375, 20, Fact | Whole, nullptr},
     {"StaticText16", Kind::StaticText, "Location:", 20, 60, 133, 20, AlignRight, nullptr},
-    {"txtProjectPath", Kind::StaticText, "", 164, 60, 373, 20, Fact, nullptr},
+    {"txtProjectPath", Kind::StaticText, "", 164, 60, 373, 20, Fact | ElideMiddle, nullptr},
     {"boxDeleteSourceGPX", Kind::CheckBox, "Delete Source GPX File", 22, 293, 321, 20,
      Disabled | Checked, nullptr},
     {"boxSaveLog", Kind::CheckBox, "Save Processing Log as Text File", 22, 510, 321, 20,
@@ -121,7 +127,16 @@ QWidget* createControl(const ControlRow& row, QWidget* parent) {
     QWidget* w = nullptr;
     switch (row.kind) {
     case Kind::StaticText: {
-        auto* label = (row.flags & Fact) ? new ElidedLabel(parent) : new QLabel(parent);
+        QLabel* label = nullptr;
+        if (row.flags & Fact) {
+            auto* fact = new ElidedLabel(parent);
+            fact->setElideMode((row.flags & Whole)         ? Qt::ElideNone
+                               : (row.flags & ElideMiddle) ? Qt::ElideMiddle
+                                                           : Qt::ElideRight);
+            label = fact;
+        } else {
+            label = new QLabel(parent);
+        }
         label->setText(text);
         label->setAlignment(horizontal | ((row.flags & Wrap) ? Qt::AlignTop : Qt::AlignVCenter));
         label->setWordWrap(row.flags & Wrap);
@@ -158,7 +173,11 @@ QWidget* createControl(const ControlRow& row, QWidget* parent) {
     }
     }
     w->setObjectName(QString::fromLatin1(row.name));
-    w->setGeometry(row.left, row.top, row.width, row.height);
+    const QRect geometry(row.left, row.top, row.width, row.height);
+    if (auto* fact = qobject_cast<ElidedLabel*>(w))
+        fact->place(geometry);
+    else
+        w->setGeometry(geometry);
     if (row.flags & Bold) {
         QFont font = w->font();
         font.setBold(true);
@@ -292,8 +311,8 @@ void windowSettings::initProject() {
     // Nothing of an earlier project may stay on display, whatever this scan reaches.
     for (const char* name : {"txtProjectPath", "txtGPXFile", "txtPRCFile", "txtQueryName",
                              "txtDate", "txtCacheNumber"}) {
-        auto* label = control<QLabel>(name);
-        label->clear();
+        auto* label = control<ElidedLabel>(name);
+        label->setFact({});
         ReadableText::setTone(label, ReadableText::Tone::Plain);
     }
     // A large document takes seconds to read. The window stays painted and says so, and its
@@ -302,7 +321,7 @@ void windowSettings::initProject() {
     m_focusBeforeLoad = m_content->focusWidget();
     m_content->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    control<QLabel>("txtDate")->setText(kReading);
+    control<ElidedLabel>("txtDate")->setFact(kReading);
 
     // The facts reach the window through queued calls; the application object carries them,
     // since only this thread may find out whether the window still exists.
@@ -335,9 +354,9 @@ void windowSettings::initProject() {
 void windowSettings::scanEnded(const std::optional<QString>& failure) {
     m_loading = false;
     unsetCursor();
-    auto* date = control<QLabel>("txtDate");
+    auto* date = control<ElidedLabel>("txtDate");
     if (date->text() == kReading)
-        date->clear();
+        date->setFact({});
     // Enabled again before the rules, which read the controls' own states; the focus goes
     // back where the user left it, unless the rules move it.
     m_content->setEnabled(true);
@@ -373,8 +392,9 @@ void windowSettings::showFact(const ScanFact& fact) {
         name = "txtCacheNumber";
         break;
     }
-    auto* label = control<QLabel>(name);
-    label->setText(fact.text);
+    auto* label = control<ElidedLabel>(name);
+    // Why a file counts as not found, where the scan knows more than "not found".
+    label->setFact(fact.text, fact.reason);
     ReadableText::setTone(label,
                           fact.red ? ReadableText::Tone::Warning : ReadableText::Tone::Plain);
 }

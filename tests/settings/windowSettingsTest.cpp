@@ -499,12 +499,88 @@ private slots:
         QVERIFY(!count->isElided());
         QCOMPARE(w->project->GCQueryName, child<QLabel>(w, "txtQueryName")->text());
 
+        // A screen reader hears the whole name.
+        QCOMPARE(gpx->accessibleDescription(), name + QStringLiteral(".gpx"));
+        QVERIFY(count->accessibleDescription().isEmpty());
+
         QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), gpx->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(gpx, &hover);
         QTRY_COMPARE(QToolTip::text(), name + QStringLiteral(".gpx"));
         QHelpEvent hoverShort(QEvent::ToolTip, QPoint(5, 5), count->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(count, &hoverShort);
         QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
+    void numbersAndDatesShowWhole_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("captionRight");
+        QTest::newRow("three caches") << "txtCacheNumber"
+                                      << "3"
+                                      << "StaticText7";
+        QTest::newRow("a thousand caches") << "txtCacheNumber"
+                                           << "1000"
+                                           << "StaticText7";
+        QTest::newRow("20000 caches") << "txtCacheNumber"
+                                      << "20000"
+                                      << "StaticText7";
+        QTest::newRow("100000 caches") << "txtCacheNumber"
+                                       << "100000"
+                                       << "StaticText7";
+        QTest::newRow("a long date") << "txtDate"
+                                     << "Wednesday, September 21, 2005"
+                                     << "";
+    }
+
+    void numbersAndDatesShowWhole() {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QFETCH(QString, captionRight);
+        windowSettings* w = newWindow();
+        QVERIFY(driver::dropFolder(w, folder(QStringLiteral("Whole"), true, true)));
+        auto* fact = w->findChild<ElidedLabel*>(label);
+        QVERIFY(fact);
+        const QRect laidOut = fact->geometry();
+        fact->setFact(text);
+        QVERIFY(!fact->isElided());
+        const int textWidth = fact->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(fact->contentsRect().width() >= textWidth,
+                 qPrintable(QStringLiteral("%1 < %2").arg(fact->width()).arg(textWidth)));
+        QCOMPARE(fact->geometry().topLeft(), laidOut.topLeft());
+        QCOMPARE(fact->height(), laidOut.height());
+        QVERIFY(fact->width() >= laidOut.width());
+        // The text ends before the caption to its right begins.
+        if (!captionRight.isEmpty()) {
+            auto* caption = w->findChild<QLabel*>(captionRight);
+            const int captionStart = caption->geometry().right() -
+                                     caption->fontMetrics().horizontalAdvance(caption->text());
+            QVERIFY2(fact->x() + textWidth < captionStart,
+                     qPrintable(QStringLiteral("%1 + %2 against %3")
+                                    .arg(fact->x())
+                                    .arg(textWidth)
+                                    .arg(captionStart)));
+        }
+        // A shorter text gives back the room it took.
+        fact->setFact(QStringLiteral("1"));
+        QCOMPARE(fact->geometry(), laidOut);
+    }
+
+    void aFileThatIsNoRegularFileSaysWhyOnHover() {
+        windowSettings* w = newWindow();
+        const QString path = folder(QStringLiteral("Why"), true, false);
+        QVERIFY(QDir(path).mkdir(QStringLiteral("Why.prc")));
+        QVERIFY(driver::dropFolder(w, path));
+        auto* prc = child<ElidedLabel>(w, "txtPRCFile");
+        QCOMPARE(prc->text(), QStringLiteral("not found"));
+        QVERIFY2(prc->toolTip().contains(QStringLiteral("Why.prc")), qPrintable(prc->toolTip()));
+        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), prc->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(prc, &hover);
+        QTRY_COMPARE(QToolTip::text(), prc->toolTip());
+        // A found file has no reason to give.
+        QVERIFY(child<ElidedLabel>(w, "txtGPXFile")->toolTip().isEmpty());
+        // Nor does the next project's .prc file, found this time.
+        QVERIFY(driver::dropFolder(w, folder(QStringLiteral("Found"), true, true)));
+        QVERIFY(prc->toolTip().isEmpty());
     }
 
     void aDropIsOverBeforeTheFolderOpens() {
