@@ -2,6 +2,7 @@
 #include "app/windowAbout.h"
 
 #include "platform/ReadableText.h"
+#include "platform/TextFit.h"
 #include "platform/Version.h"
 
 #include <QEvent>
@@ -38,17 +39,20 @@ windowAbout::windowAbout(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("About Morvane Assistant"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kWidth, kHeight);
-
     auto* text = new QLabel(this);
     text->setObjectName(QStringLiteral("StaticText1"));
-    text->setGeometry(20, 14, 270, 149);
     // A label breaks lines at line feeds only; the carriage returns stay in aboutText().
     text->setText(aboutText().replace(QChar(13), QChar(10)));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The text covers most of the window: a press on it is a press in the window.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The window and its text as drawn for a font of about 9 points, grown by one factor where
+    // the desktop's font needs more room.
+    const QRect table(20, 14, 270, 149);
+    const double factor = TextFit::factor({{text, table}});
+    setFixedSize(TextFit::scaled(QSize(kWidth, kHeight), factor));
+    text->setGeometry(TextFit::scaled(table, factor));
     // Black on a light theme, as the window was drawn; the theme's own readable colours on a
     // dark one, like every other window of the program.
     ReadableText::keep(this);

@@ -15,6 +15,7 @@ public:
     // The six lines of the text, separated by carriage returns.
     static QString aboutText();
 
+    // The size at the font the window was drawn for; a larger font makes it grow.
     static constexpr int kWidth = 310;
     static constexpr int kHeight = 183;
 

@@ -7,6 +7,7 @@
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
 #include "platform/RunInProgress.h"
+#include "platform/TextFit.h"
 #include "platform/WorkerThread.h"
 #include "processing/ProcessingRun.h"
 #include "processing/QueuedOutput.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,9 @@ struct ControlRow {
     const char* text;
     int left, top, width, height;
 };
+
+// The window's size, with the controls below.
+constexpr QSize kWindowSize(585, 256);
 
 constexpr ControlRow kControls[] = {
     {"StaticText1", Kind::Caption, "Process Information:", 20, 14, 165, 20},
@@ -45,7 +50,6 @@ windowProcess::windowProcess(QWidget* parent) : QWidget(parent, Qt::Window) {
     // Minimise only: a run cannot be stopped, and the window closes through "Done".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMinimizeButtonHint);
-    setFixedSize(585, 256);
     // A processing window serves one run; closing it ends it for good.
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
@@ -54,6 +58,7 @@ windowProcess::windowProcess(QWidget* parent) : QWidget(parent, Qt::Window) {
 windowProcess::~windowProcess() = default;
 
 void windowProcess::buildControls() {
+    std::vector<TextFit::Placement> placements;
     for (const ControlRow& row : kControls) {
         QWidget* control = nullptr;
         switch (row.kind) {
@@ -100,8 +105,13 @@ void windowProcess::buildControls() {
         }
         }
         control->setObjectName(QLatin1String(row.name));
-        control->setGeometry(row.left, row.top, row.width, row.height);
+        placements.push_back({control, QRect(row.left, row.top, row.width, row.height)});
     }
+    // The table's geometry, grown by one factor where the desktop's font needs more room.
+    const double factor = TextFit::factor(placements);
+    setFixedSize(TextFit::scaled(kWindowSize, factor));
+    for (const TextFit::Placement& p : placements)
+        p.control->setGeometry(TextFit::scaled(p.table, factor));
     // The caption, the log and "Done" read on a dark theme as on a light one.
     ReadableText::keep(this);
 

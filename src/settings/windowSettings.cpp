@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
+#include "platform/TextFit.h"
 #include "platform/WorkerThread.h"
 #include "processing/OptionRules.h"
 #include "processing/windowProcess.h"
@@ -29,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -268,8 +270,23 @@ void windowSettings::Layout() {
 }
 
 void windowSettings::CreateControls() {
+    std::vector<TextFit::Placement> placements;
     for (const ControlRow& row : kControls)
-        createControl(row, m_content);
+        placements.push_back(
+            {createControl(row, m_content), QRect(row.left, row.top, row.width, row.height)});
+    // At a desktop font larger than the table was drawn for, the whole content grows by one
+    // factor until every text shows whole; at the font it was drawn for, nothing moves.
+    const double factor = TextFit::factor(placements);
+    if (factor > 1.0) {
+        m_content->setFixedSize(TextFit::scaled(QSize(kContentWidth, kContentHeight), factor));
+        for (const TextFit::Placement& p : placements) {
+            const QRect geometry = TextFit::scaled(p.table, factor);
+            if (auto* fact = qobject_cast<ElidedLabel*>(p.control))
+                fact->place(geometry);
+            else
+                p.control->setGeometry(geometry);
+        }
+    }
     // Text colours follow the theme: black on a light window, the theme's own on a dark one.
     ReadableText::keep(this);
     makeKeyboardReachable();

@@ -29,7 +29,8 @@ public:
     using MenuInstaller = std::function<void(QMenuBar*)>;
     static void setMenuInstaller(MenuInstaller installer);
 
-    // The size of the area that holds the controls, below the menu bar.
+    // The size of the area that holds the controls, below the menu bar, at the font the layout
+    // was drawn for; at a larger font it grows with everything in it.
     static constexpr int kContentWidth = 557;
     static constexpr int kContentHeight = 627;
 
