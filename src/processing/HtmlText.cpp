@@ -1,0 +1,531 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "processing/HtmlText.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// How an element shapes the text around it.
+enum class Kind {
+    Inline,    // flows with the text (b, span, unknown elements)
+    Skipped,   // not shown at all, nor anything inside it
+    Line,      // starts and ends on a line of its own
+    Paragraph, // stands apart by a blank line
+    Break,     // <br>
+    Rule,      // <hr>
+    List,
+    Item,
+    Row,
+    Cell,
+    Definition, // <dd>, indented under its term
+    Link,
+    Preformatted,
+};
+
+Kind kindOf(const char* name) {
+    static const std::unordered_map<std::string_view, Kind> kinds = {
+        {"script", Kind::Skipped},
+        {"style", Kind::Skipped},
+        {"head", Kind::Skipped},
+        {"title", Kind::Skipped},
+        {"img", Kind::Skipped},
+        {"object", Kind::Skipped},
+        {"embed", Kind::Skipped},
+        {"iframe", Kind::Skipped},
+        {"svg", Kind::Skipped},
+        {"template", Kind::Skipped},
+        {"map", Kind::Skipped},
+        {"audio", Kind::Skipped},
+        {"video", Kind::Skipped},
+        {"canvas", Kind::Skipped},
+        {"select", Kind::Skipped},
+        {"button", Kind::Skipped},
+        {"input", Kind::Skipped},
+        {"div", Kind::Line},
+        {"section", Kind::Line},
+        {"article", Kind::Line},
+        {"header", Kind::Line},
+        {"footer", Kind::Line},
+        {"nav", Kind::Line},
+        {"aside", Kind::Line},
+        {"main", Kind::Line},
+        {"center", Kind::Line},
+        {"form", Kind::Line},
+        {"table", Kind::Line},
+        {"caption", Kind::Line},
+        {"dt", Kind::Line},
+        {"details", Kind::Line},
+        {"summary", Kind::Line},
+        {"figcaption", Kind::Line},
+        {"address", Kind::Line},
+        {"p", Kind::Paragraph},
+        {"h1", Kind::Paragraph},
+        {"h2", Kind::Paragraph},
+        {"h3", Kind::Paragraph},
+        {"h4", Kind::Paragraph},
+        {"h5", Kind::Paragraph},
+        {"h6", Kind::Paragraph},
+        {"blockquote", Kind::Paragraph},
+        {"dl", Kind::Paragraph},
+        {"figure", Kind::Paragraph},
+        {"fieldset", Kind::Paragraph},
+        {"br", Kind::Break},
+        {"hr", Kind::Rule},
+        {"ul", Kind::List},
+        {"ol", Kind::List},
+        {"menu", Kind::List},
+        {"dir", Kind::List},
+        {"li", Kind::Item},
+        {"tr", Kind::Row},
+        {"td", Kind::Cell},
+        {"th", Kind::Cell},
+        {"dd", Kind::Definition},
+        {"a", Kind::Link},
+        {"pre", Kind::Preformatted},
+        {"listing", Kind::Preformatted},
+        {"xmp", Kind::Preformatted},
+        {"plaintext", Kind::Preformatted},
+        {"textarea", Kind::Preformatted},
+    };
+    const auto found = kinds.find(name);
+    return found == kinds.end() ? Kind::Inline : found->second;
+}
+
+bool isCollapsible(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string_view attributeOf(xmlNode* element, const char* name, std::string& storage) {
+    xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
+    if (!value)
+        return {};
+    storage = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    return storage;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isCollapsible(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isCollapsible(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// An address as a reader compares it with a link's text: "https://example.com/" shows as
+// "example.com", "mailto:a@b.c" as "a@b.c".
+std::string_view shownAddress(std::string_view address) {
+    for (const std::string_view scheme : {"mailto:", "http://", "https://"})
+        if (address.size() >= scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), address.begin(),
+                       [](char a, char b) { return std::tolower(a) == b; })) {
+            address.remove_prefix(scheme.size());
+            break;
+        }
+    if (address.size() > 4 && address.substr(0, 4) == "www.")
+        address.remove_prefix(4);
+    while (!address.empty() && address.back() == '/')
+        address.remove_suffix(1);
+    return address;
+}
+
+// `text` with every byte that does not belong to a UTF-8 character replaced by U+FFFD, and
+// without U+FFFE and U+FFFF, which XML cannot carry. The parser passes bytes of a document
+// that is not UTF-8 through as they are.
+std::string validUtf8(std::string text) {
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    while (i < text.size()) {
+        const unsigned char lead = byte(i);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        }
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            valid = (byte(i + k) & 0xC0) == 0x80;
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
+                code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (valid && code != 0xFFFE && code != 0xFFFF) {
+            i += length;
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        if (!valid)
+            out += "\xEF\xBF\xBD";
+        i += valid ? length : 1;
+        copied = i;
+    }
+    if (copied == 0)
+        return text;
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+// The text being laid out. Line ends and collapsed spaces are owed until visible text follows,
+// so that nothing trails a line and blocks never stack empty lines.
+class Layout {
+public:
+    // Text outside <pre>: runs of white space become one space, no-break spaces stay spaces.
+    void flowing(std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (isCollapsible(char(c))) {
+                m_space = true;
+            } else if (c == 0xC2 && i + 1 < text.size() &&
+                       static_cast<unsigned char>(text[i + 1]) == 0xA0) {
+                settle();
+                m_out += ' ';
+                ++i;
+            } else if (c >= 0x20) {
+                settle();
+                m_out += char(c);
+            }
+        }
+    }
+
+    // Text inside <pre>, as it stands.
+    void preformatted(std::string_view text) {
+        for (const char c : text) {
+            if (c == '\n') {
+                settle();
+                m_out += '\n';
+            } else if (c == '\t' || static_cast<unsigned char>(c) >= 0x20) {
+                settle();
+                m_out += c;
+            }
+        }
+    }
+
+    // Text of the layout itself (separators, addresses), never collapsed.
+    void marker(std::string_view text) {
+        settle();
+        m_out += text;
+    }
+
+    // The marker of a list item, written before the item's first text so that blocks inside
+    // the item (a paragraph, a nested list) start on the marker's line. An item that shows
+    // nothing shows no marker either.
+    void item(std::string marker) {
+        if (!m_item.empty()) {
+            settle();
+            m_breaks = 1;
+        }
+        m_item = std::move(marker);
+    }
+    void endItem() {
+        m_item.clear();
+        breakLines(1);
+    }
+
+    // At least `lines` line ends before the next text: 1 starts a line, 2 leaves a blank one.
+    void breakLines(int lines) {
+        if (!m_item.empty())
+            return;
+        m_breaks = std::max(m_breaks, lines);
+        m_space = false;
+    }
+
+    // One more line end, as <br> makes; two in a row leave a blank line.
+    void lineBreak() {
+        if (!m_item.empty())
+            return;
+        m_breaks = std::min(m_breaks + 1, 2);
+        m_space = false;
+    }
+
+    // A space between words unless the line has just started.
+    void space() { m_space = true; }
+
+    std::size_t size() const { return m_out.size(); }
+    std::string_view since(std::size_t start) const {
+        return std::string_view(m_out).substr(start);
+    }
+
+    // The text with trailing blanks of lines, blank lines at both ends and runs of blank
+    // lines dropped.
+    std::string finish() {
+        std::string result;
+        result.reserve(m_out.size());
+        std::size_t blank = 0;
+        std::size_t start = 0;
+        while (start <= m_out.size()) {
+            std::size_t end = m_out.find('\n', start);
+            if (end == std::string::npos)
+                end = m_out.size();
+            std::string_view line = std::string_view(m_out).substr(start, end - start);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+                line.remove_suffix(1);
+            if (line.empty()) {
+                ++blank;
+            } else {
+                if (!result.empty())
+                    result.append(blank > 0 ? "\n\n" : "\n");
+                else
+                    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                        line.remove_prefix(1);
+                result += line;
+                blank = 0;
+            }
+            start = end + 1;
+        }
+        return validUtf8(std::move(result));
+    }
+
+private:
+    // Writes what is owed before visible text.
+    void settle() {
+        if (m_out.empty()) {
+        } else if (m_breaks > 0) {
+            m_out.append(std::size_t(m_breaks), '\n');
+        } else if (m_space && m_out.back() != ' ' && m_out.back() != '\n') {
+            m_out += ' ';
+        }
+        m_out += m_item;
+        m_item.clear();
+        m_breaks = 0;
+        m_space = false;
+    }
+
+    std::string m_out;
+    int m_breaks = 0;
+    bool m_space = false;
+    // The marker of the list item whose text has not started yet.
+    std::string m_item;
+};
+
+// Walks the parsed tree without recursion, so that markup nested however deep cannot
+// exhaust the stack.
+class Walker {
+public:
+    std::string run(xmlDoc* document) {
+        xmlNode* node = document->children;
+        while (node) {
+            if (enter(node) && node->children) {
+                node = node->children;
+                continue;
+            }
+            while (node && !node->next) {
+                node = node->parent;
+                if (!node || node == reinterpret_cast<xmlNode*>(document))
+                    return m_layout.finish();
+                leave(node);
+            }
+            if (node)
+                node = node->next;
+        }
+        return m_layout.finish();
+    }
+
+private:
+    struct List {
+        bool ordered;
+        long number;
+    };
+    struct Link {
+        xmlNode* element;
+        std::size_t start;
+        std::string address;
+    };
+
+    // Lays out the start of a node; true when its children are to be walked (and leave()
+    // called after them). Elements without children are entered and left here.
+    bool enter(xmlNode* node) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            const char* text = reinterpret_cast<const char*>(node->content);
+            if (text) {
+                if (m_preformatted > 0)
+                    m_layout.preformatted(text);
+                else
+                    m_layout.flowing(text);
+            }
+            return false;
+        }
+        if (node->type != XML_ELEMENT_NODE)
+            return false;
+        const Kind kind = kindOf(reinterpret_cast<const char*>(node->name));
+        switch (kind) {
+        case Kind::Skipped:
+            return false;
+        case Kind::Inline:
+            break;
+        case Kind::Line:
+            m_layout.breakLines(1);
+            break;
+        case Kind::Paragraph:
+            m_layout.breakLines(2);
+            break;
+        case Kind::Break:
+            m_layout.lineBreak();
+            break;
+        case Kind::Rule:
+            m_layout.breakLines(2);
+            break;
+        case Kind::List: {
+            m_layout.breakLines(m_lists.empty() ? 2 : 1);
+            const bool ordered = std::strcmp(reinterpret_cast<const char*>(node->name), "ol") == 0;
+            long first = 1;
+            if (ordered) {
+                const std::string_view start = trimmed(attributeOf(node, "start", m_scratch));
+                long parsed = 0;
+                const auto [end, error] =
+                    std::from_chars(start.data(), start.data() + start.size(), parsed);
+                if (error == std::errc() && end == start.data() + start.size() && !start.empty() &&
+                    parsed > -1000000 && parsed < 1000000)
+                    first = parsed;
+            }
+            m_lists.push_back({ordered, first});
+            break;
+        }
+        case Kind::Item: {
+            m_layout.breakLines(1);
+            const std::size_t depth = std::max<std::size_t>(m_lists.size(), 1);
+            std::string marker(2 * (depth - 1), ' ');
+            if (!m_lists.empty() && m_lists.back().ordered)
+                marker += std::to_string(m_lists.back().number++) + ". ";
+            else
+                marker += "- ";
+            m_layout.item(std::move(marker));
+            break;
+        }
+        case Kind::Row:
+            m_layout.breakLines(1);
+            m_rows.push_back(m_layout.size());
+            break;
+        case Kind::Cell:
+            // Cells are joined only after one that showed text on this row, and an empty
+            // cell adds no second separator.
+            m_layout.space();
+            if (!m_rows.empty() && m_layout.size() > m_rows.back() &&
+                !m_layout.since(m_layout.size() - 2).starts_with("| "))
+                m_layout.marker("| ");
+            break;
+        case Kind::Definition:
+            m_layout.breakLines(1);
+            m_layout.item("  ");
+            break;
+        case Kind::Link:
+            m_links.push_back({node, m_layout.size(),
+                               std::string(trimmed(attributeOf(node, "href", m_scratch)))});
+            break;
+        case Kind::Preformatted:
+            m_layout.breakLines(2);
+            ++m_preformatted;
+            break;
+        }
+        if (!node->children)
+            leave(node);
+        return true;
+    }
+
+    void leave(xmlNode* node) {
+        const Kind kind = kindOf(reinterpret_cast<const char*>(node->name));
+        switch (kind) {
+        case Kind::Inline:
+        case Kind::Skipped:
+        case Kind::Break:
+            break;
+        case Kind::Line:
+            m_layout.breakLines(1);
+            break;
+        case Kind::Item:
+        case Kind::Definition:
+            m_layout.endItem();
+            break;
+        case Kind::Paragraph:
+        case Kind::Rule:
+            m_layout.breakLines(2);
+            break;
+        case Kind::List:
+            if (!m_lists.empty())
+                m_lists.pop_back();
+            m_layout.breakLines(m_lists.empty() ? 2 : 1);
+            break;
+        case Kind::Row:
+            if (!m_rows.empty())
+                m_rows.pop_back();
+            m_layout.breakLines(1);
+            break;
+        case Kind::Cell:
+            m_layout.space();
+            break;
+        case Kind::Link:
+            if (!m_links.empty() && m_links.back().element == node) {
+                closeLink(m_links.back());
+                m_links.pop_back();
+            }
+            break;
+        case Kind::Preformatted:
+            --m_preformatted;
+            m_layout.breakLines(2);
+            break;
+        }
+    }
+
+    // Shows a link's address after its text, unless the text shows it already or the
+    // address leads nowhere outside the page.
+    void closeLink(const Link& link) {
+        const std::string_view address = link.address;
+        if (address.empty() || address.front() == '#' || address.rfind("javascript:", 0) == 0)
+            return;
+        const std::string_view text = trimmed(m_layout.since(link.start));
+        if (shownAddress(text) == shownAddress(address))
+            return;
+        m_layout.space();
+        m_layout.marker(text.empty() ? std::string(address) : "(" + std::string(address) + ")");
+    }
+
+    Layout m_layout;
+    std::vector<List> m_lists;
+    // Per table row being laid out: the length of the text before it.
+    std::vector<std::size_t> m_rows;
+    std::vector<Link> m_links;
+    int m_preformatted = 0;
+    std::string m_scratch;
+};
+
+struct DocumentFree {
+    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+} // namespace
+
+std::string HtmlText::toPlainText(std::string_view html) {
+    // libxml2 sets up its tables once; parsing on several threads is safe after that.
+    static const bool initialized = (xmlInitParser(), true);
+    (void)initialized;
+    if (html.empty() || html.size() > std::size_t(INT_MAX))
+        return {};
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                        HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT;
+    const std::unique_ptr<xmlDoc, DocumentFree> document(
+        htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8", options));
+    if (!document)
+        return {};
+    return Walker().run(document.get());
+}
