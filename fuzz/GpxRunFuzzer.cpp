@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a Pocket Query GPX document through the whole path a user's file
 // takes: loading, the folder scan, and a run with every option on, in a fresh folder.
+//
+// An input whose first byte is below kEncodings picks an encoding for the rest: a declaration
+// put before it, or the bytes widened to UTF-16 or UTF-32. Any other input is the file as it
+// is, so that plain documents (the corpus) keep their meaning.
 
 #include "platform/Failure.h"
 #include "processing/ProcessingRun.h"
 #include "project/FolderScan.h"
+#include "project/GpxText.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -31,6 +37,70 @@ public:
     int finishedCount = 0;
 };
 
+// Declarations of encodings the loader converts, aliases, one it cannot read, and names that
+// a single-byte file declares wrongly.
+const char* const kDeclared[] = {
+    "windows-1252", "ISO-8859-15", "windows-1250", "KOI8-R",  "ISO_8859-1", "latin1",
+    "UTF-8",        "UTF-16",      "Shift_JIS",    "GB18030", "TSCII",      "X-NOPE",
+};
+constexpr uint8_t kWidened = std::size(kDeclared); // UTF-16LE with a byte-order mark
+constexpr uint8_t kEncodings = kWidened + 2;       // and UTF-32BE without one
+
+// The file's bytes for an input.
+QByteArray fileBytes(const uint8_t* data, size_t size) {
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (size == 0 || data[0] >= kEncodings)
+        return input;
+    const QByteArray rest = input.mid(1);
+    if (data[0] < kWidened)
+        return QByteArray("<?xml version=\"1.0\" encoding=\"") + kDeclared[data[0]] + "\"?>" + rest;
+    QByteArray wide = data[0] == kWidened ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (const char c : rest) {
+        if (data[0] == kWidened)
+            wide.append(c).append('\0');
+        else
+            wide.append(3, '\0').append(c);
+    }
+    return wide;
+}
+
+// Whether the element is named wpt, whatever its prefix.
+bool isWaypoint(pugi::xml_node node) {
+    return node.type() == pugi::node_element && std::strcmp(GpxLayout::localName(node), "wpt") == 0;
+}
+
+// The caches as counted without GpxLayout: the elements from the first wpt child on.
+qsizetype elementsFromFirstWaypoint(pugi::xml_node root) {
+    qsizetype count = 0;
+    bool started = false;
+    for (const pugi::xml_node c : root.children()) {
+        started = started || isWaypoint(c);
+        if (started && c.type() == pugi::node_element)
+            ++count;
+    }
+    return count;
+}
+
+// Every part a run wrote must be a document another program reads: checked UTF-8 that XML
+// allows, and well-formed.
+void checkParts(const QString& folder) {
+    const QStringList parts = QDir(folder).entryList({QStringLiteral("*.gpx")}, QDir::Files);
+    for (const QString& name : parts) {
+        if (name == QStringLiteral("Q.gpx"))
+            continue;
+        QFile file(folder + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        const QByteArray bytes = file.readAll();
+        if (GpxText::findFault(bytes.constData(), size_t(bytes.size())))
+            std::abort();
+        pugi::xml_document doc;
+        if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
+                             pugi::encoding_utf8))
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QFile gpx(folder + QStringLiteral("/Q.gpx"));
         if (!gpx.open(QIODevice::WriteOnly))
             return 0;
-        gpx.write(reinterpret_cast<const char*>(data), qint64(size));
+        gpx.write(fileBytes(data, size));
         QFile prc(folder + QStringLiteral("/Q.prc"));
         if (!prc.open(QIODevice::WriteOnly))
             return 0;
@@ -64,6 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!record->hasUsableDocument())
         return 0;
 
+    // Only elements from the first waypoint on are caches: never a negative count, none
+    // without a waypoint, and comments or instructions between waypoints count for nothing.
+    const qsizetype caches = GpxLayout(record->xcontent).cacheCount();
+    if (caches < 0 || caches != elementsFromFirstWaypoint(record->xcontent))
+        std::abort();
+    if (record->getXMLChild(QStringLiteral("numberOfCaches")) != QString::number(caches))
+        std::abort();
+
     ProcessOptions options;
     options.splitGPX = options.renameGPX = options.deleteSourceGPX = true;
     options.renamePRC = options.saveLog = true;
@@ -82,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!QFile::exists(folder + QStringLiteral("/Q.gpx")) &&
         out.log.count(QStringLiteral("Cache #")) < waypoints)
         std::abort();
+
+    checkParts(folder);
 
     // Nothing may appear beside the project folder.
     if (QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) !=

@@ -3,48 +3,56 @@
 
 #include "project/GpxDate.h"
 #include "project/GpxLoader.h"
+#include "project/RegularFile.h"
 
 namespace {
 
-// Looks for NAME + extension in the folder; yields the file-name fact.
+// Looks for NAME + extension in the folder; yields the file-name fact. Only a regular file
+// counts: anything else under the name is not found, and the fact says what it is.
 FolderItem findFile(const project& record, const QString& extension, ScanFact::Kind kind,
                     const FactSink& sink) {
     const QString fileName = record.name + extension;
-    FolderItem item(record.path + fileName);
-    if (item.exists()) {
-        sink({kind, fileName, false});
-        return item;
+    QString reason;
+    if (isRegularFile(record.path + fileName, fileName, reason)) {
+        sink({kind, fileName, false, {}});
+        return FolderItem(record.path + fileName);
     }
-    sink({kind, QStringLiteral("not found"), true});
+    sink({kind, QStringLiteral("not found"), true, reason});
     return {};
 }
 
 // Reads the Pocket Query name, date and cache count from the loaded document.
 void readGpxFacts(project& record, const FactSink& sink, QDate fallback) {
     const QString queryName = record.getXMLChild(QStringLiteral("name"));
-    sink({ScanFact::Kind::QueryName, queryName, false});
+    sink({ScanFact::Kind::QueryName, queryName, false, {}});
     record.GCQueryName = queryName;
 
     const QDate date = readGpxDate(record.getXMLChild(QStringLiteral("time")), fallback);
-    sink({ScanFact::Kind::FileDate, longDate(date), false});
+    sink({ScanFact::Kind::FileDate, longDate(date), false, {}});
 
-    sink({ScanFact::Kind::CacheCount, record.getXMLChild(QStringLiteral("numberOfCaches")), false});
+    sink({ScanFact::Kind::CacheCount,
+          record.getXMLChild(QStringLiteral("numberOfCaches")),
+          false,
+          {}});
 }
 
 } // namespace
 
 void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
     const QDate fallback = now.date();
-    sink({ScanFact::Kind::Location, record.path, false});
+    sink({ScanFact::Kind::Location, record.path, false, {}});
 
     record.GPXFile = findFile(record, QStringLiteral(".gpx"), ScanFact::Kind::GpxFile, sink);
     record.PRCFile = findFile(record, QStringLiteral(".prc"), ScanFact::Kind::PrcFile, sink);
+    record.gpxIdentity = {};
     if (record.GPXFile.isEmpty())
         return;
 
-    auto doc = loadGpxDocument(record.GPXFile);
+    FileIdentity identity;
+    auto doc = loadGpxDocument(record.GPXFile, &identity);
     record.xcontent = doc->document_element();
     record.xdoc = std::move(doc);
+    record.gpxIdentity = identity;
     try {
         readGpxFacts(record, sink, fallback);
     } catch (...) {
@@ -52,6 +60,7 @@ void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
         // nothing later offers or runs a GPX option on it.
         record.xcontent = {};
         record.xdoc.reset();
+        record.gpxIdentity = {};
         throw;
     }
 }

@@ -32,14 +32,8 @@ GpxLayout::GpxLayout(pugi::xml_node root) {
         c = c.next_sibling();
         ++position;
     }
-    if (c) {
-        m_headerLength = position;
-        m_firstCache = c;
-    } else {
-        m_headerLength = kHeaderChildren;
-        m_firstCache = childAt(root, kHeaderChildren);
-        m_childTotal = position;
-    }
+    m_headerLength = position;
+    m_firstCache = c;
 
     pugi::xml_node metadata;
     position = lead;
@@ -59,11 +53,16 @@ GpxLayout::GpxLayout(pugi::xml_node root) {
         m_timeNode = childElementNamed(metadata, "time");
 }
 
+pugi::xml_node GpxLayout::nextCache(pugi::xml_node cache) {
+    for (pugi::xml_node c = cache.next_sibling(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            return c;
+    return {};
+}
+
 qsizetype GpxLayout::cacheCount() const {
-    if (m_childTotal >= 0)
-        return m_childTotal - m_headerLength;
     qsizetype count = 0;
-    for (pugi::xml_node c = m_firstCache; c; c = c.next_sibling())
+    for (pugi::xml_node c = m_firstCache; c; c = nextCache(c))
         ++count;
     return count;
 }

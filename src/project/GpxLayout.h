@@ -4,16 +4,17 @@
 #include <QString>
 #include <pugixml.hpp>
 
-// Children of the root before the first cache when the root has no waypoint to tell where
-// the caches start: the header of the earliest Pocket Queries.
+// Children of the root before the first waypoint in the earliest Pocket Queries.
 inline constexpr int kHeaderChildren = 7;
 
 // Where the header, the caches and the facts of a GPX document lie under its root, for every
 // layout a Pocket Query or another GPX 1.0 or 1.1 program writes. The header is every child
-// before the first child element named wpt (any prefix); every child from that one on is a
-// cache, whatever it is. A root without a wpt child has the header of kHeaderChildren
-// children. Names are compared without their namespace prefix. Made anew for each lookup:
-// it costs a walk over the header, and one over the caches only when they are counted.
+// before the first child element named wpt (any prefix), or every child when there is none.
+// From that wpt on, every element is a cache (routes and tracks too); a comment, a processing
+// instruction or stray text is none: it belongs to the cache after it, and what follows the
+// last cache belongs to the last. Names are compared without their namespace prefix. Made
+// anew for each lookup: it costs a walk over the header, and one over the caches only when
+// they are counted.
 class GpxLayout {
 public:
     // Walks the root's children up to the first wpt element (all of them when there is none),
@@ -22,15 +23,17 @@ public:
 
     // The number of children before the first cache, counted as childCount counts them.
     qsizetype headerLength() const { return m_headerLength; }
-    // The first cache; null when there is none.
+    // The first cache, the first wpt element; null when there is none.
     pugi::xml_node firstCache() const { return m_firstCache; }
-    // The root's children from the first cache on; negative for a root without wpt that has
-    // fewer children than the header. Walks the caches once per call.
+    // The cache after `cache`: its next sibling element; null after the last. The nodes
+    // between the two belong to the one returned.
+    static pugi::xml_node nextCache(pugi::xml_node cache);
+    // The elements from the first cache on; 0 without a wpt element. Walks the caches once
+    // per call.
     qsizetype cacheCount() const;
 
     // Whether the header holds a route or a track: data that no part is given, so the
-    // document is not whole without it (a root without waypoints takes its first children
-    // as the header, whatever they are).
+    // document is not whole without it (in a root without waypoints every child is header).
     bool headerHoldsData() const { return m_headerHoldsData; }
 
     // The header's name element, else the name element inside its metadata; null without.
@@ -54,8 +57,6 @@ private:
     qsizetype m_headerLength = 0;
     // See firstCache().
     pugi::xml_node m_firstCache;
-    // All the root's children, when the walk went through them all (no wpt); else -1.
-    qsizetype m_childTotal = -1;
     // See nameNode().
     pugi::xml_node m_nameNode;
     // See timeNode().

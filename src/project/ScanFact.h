@@ -14,6 +14,9 @@ struct ScanFact {
     QString text;
     // Shown in red: a file that was not found.
     bool red = false;
+    // Why a file counts as not found when something else than a regular file stands under its
+    // name ("12345.gpx is not a regular file (a FIFO)."), for a tooltip; empty otherwise.
+    QString reason;
 };
 
 // The caption the settings window puts beside a fact ("Location:", "GPX File:", ...).

@@ -19,15 +19,6 @@ protected:
 
 const QString kSeptember21 = longDate(QDate(2005, 9, 21));
 
-// A query folder in `parent` whose GPX file holds `content` as it is.
-QString folderWithGpx(const QString& parent, const QByteArray& content) {
-    PocketQuerySpec pq;
-    pq.withGpx = false;
-    const QString folder = writePocketQuery(parent, pq);
-    writeFile(folder + QStringLiteral("/12345.gpx"), content);
-    return folder;
-}
-
 } // namespace
 
 TEST_F(FolderScan, BothFilesGiveAllSixFactsInOrder) {
@@ -92,14 +83,15 @@ TEST_F(FolderScan, MissingFilesAreRedAndNotErrors) {
 }
 
 TEST_F(FolderScan, CacheCountFollowsTheRootsChildren) {
+    // Without a waypoint every child is header: no count below zero, however short it is.
     const struct {
         int header, caches;
         const char* expected;
-    } cases[] = {{7, 500, "500"}, {7, 0, "0"}, {6, 0, "-1"}, {5, 0, "-2"}};
+    } cases[] = {{7, 500, "500"}, {7, 0, "0"}, {6, 0, "0"}, {5, 0, "0"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(c.header);
         PocketQuerySpec pq;
-        pq.folderName = QStringLiteral("count%1").arg(QString::fromLatin1(c.expected));
+        pq.folderName = QStringLiteral("count%1_%2").arg(c.header).arg(c.caches);
         pq.headerChildren = c.header;
         pq.caches = c.caches;
         const ScanOutcome out = scanFolder(make(pq));
@@ -111,7 +103,7 @@ TEST_F(FolderScan, CacheCountFollowsTheRootsChildren) {
 }
 
 TEST_F(FolderScan, FewerThanFiveChildrenReadTheNameAndShowTheDayOfTheScan) {
-    // No waypoint and no time: the header keeps its seven places, the date its fallback.
+    // No waypoint and no time: every child is header, the date takes its fallback.
     PocketQuerySpec pq;
     pq.headerChildren = 4;
     pq.caches = 0;
@@ -120,7 +112,7 @@ TEST_F(FolderScan, FewerThanFiveChildrenReadTheNameAndShowTheDayOfTheScan) {
     ASSERT_EQ(out.facts.size(), 6u);
     EXPECT_EQ(out.facts[3].text, QStringLiteral("My Query"));
     EXPECT_EQ(out.facts[4].text, longDate(scanMoment().date()));
-    EXPECT_EQ(out.facts[5].text, QStringLiteral("-3"));
+    EXPECT_EQ(out.facts[5].text, QStringLiteral("0"));
     EXPECT_TRUE(out.record->hasUsableDocument());
 }
 
@@ -144,13 +136,13 @@ TEST_F(FolderScan, TheFirstWaypointEndsTheHeader) {
     EXPECT_EQ(out.text(Kind::QueryName), QStringLiteral("My Query"));
     EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("3"));
 
-    // A comment before the first waypoint belongs to the header; one after it counts as a
-    // cache, as every child from the first waypoint on does.
+    // A comment before the first waypoint belongs to the header; one between waypoints goes
+    // with the cache after it and is no cache of its own.
     xml = pocketQueryXml({});
     xml.replace("<wpt ", "<!-- a comment --><wpt ");
     writeFile(folder + QStringLiteral("/12345.gpx"), xml);
     out = scanFolder(folder);
-    EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("5"));
+    EXPECT_EQ(out.text(Kind::CacheCount), QStringLiteral("3"));
 }
 
 TEST_F(FolderScan, EveryLayoutGivesItsNameDateAndCount) {
@@ -312,11 +304,17 @@ TEST_F(FolderScan, BrokenDocumentsStopTheScanWithAClearMessage) {
 }
 
 TEST_F(FolderScan, AFolderNamedLikeTheGpxFileIsNotADocument) {
+    // Not found, as any name that is no regular file, and the fact says what stands there.
     PocketQuerySpec pq;
     pq.withGpx = false;
     const QString folder = make(pq);
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("12345.gpx")));
     const ScanOutcome out = scanFolder(folder);
-    EXPECT_TRUE(out.error.contains(QStringLiteral("12345.gpx")));
+    EXPECT_EQ(out.error, QString());
+    ASSERT_EQ(out.facts.size(), 3u);
+    EXPECT_EQ(out.facts[1].text, QStringLiteral("not found"));
+    EXPECT_TRUE(out.facts[1].red);
+    EXPECT_EQ(out.facts[1].reason, QStringLiteral("12345.gpx is not a regular file (a folder)."));
+    EXPECT_TRUE(out.record->GPXFile.isEmpty());
     EXPECT_FALSE(out.record->hasUsableDocument());
 }

@@ -21,7 +21,7 @@ std::unique_ptr<pugi::xml_document> load(const QByteArray& xml) {
 // The labels of all caches, from the first one on.
 QStringList labelsOf(const GpxLayout& layout) {
     QStringList labels;
-    for (pugi::xml_node c = layout.firstCache(); c; c = c.next_sibling())
+    for (pugi::xml_node c = layout.firstCache(); c; c = GpxLayout::nextCache(c))
         labels << GpxLayout::labelOf(c);
     return labels;
 }
@@ -92,14 +92,22 @@ TEST(GpxLayout, HeaderEndsAtTheFirstWaypoint) {
          "N",
          "",
          {"A"}},
-        {"everything from the first waypoint on is a cache",
+        {"every element from the first waypoint on is a cache, a comment is none",
          "<gpx><time>T</time><wpt><name>A</name></wpt><!--c--><rte><name>R</name></rte>"
          "<wpt><desc>d</desc><name>B</name></wpt><trk><name>K</name></trk><extensions/></gpx>",
          1,
-         6,
+         5,
          "",
          "T",
-         {"A", "", "R", "B", "K", ""}},
+         {"A", "R", "B", "K", ""}},
+        {"comments, instructions and text between and after caches are no caches",
+         "<gpx><wpt><name>A</name></wpt><!--a--><?pi x?><!--b--><wpt><name>B</name></wpt>"
+         "stray<wpt><name>C</name></wpt><!--after--><?end?></gpx>",
+         0,
+         3,
+         "",
+         "",
+         {"A", "B", "C"}},
         {"labels without name element: child 1, or empty",
          "<gpx><wpt><time>t</time><desc>D</desc></wpt><wpt/><wpt><name/><desc>D</desc></wpt>"
          "</gpx>",
@@ -115,29 +123,59 @@ TEST(GpxLayout, HeaderEndsAtTheFirstWaypoint) {
          "N",
          "T",
          {}},
-        {"no waypoint, more: positions from 7 on are caches",
+        {"no waypoint: every child is header",
          "<gpx><name>N</name><a/><b/><c/><time>T</time><d/><e/><rte><n/><name>R</name></rte>"
          "<name>late</name></gpx>",
-         7,
-         2,
+         9,
+         0,
          "N",
          "T",
-         {"R", ""}},
-        {"no waypoint, a name past the seventh child is no header name",
+         {}},
+        {"no waypoint, a name past the seventh child is the header name",
          "<gpx><a/><b/><c/><d/><e/><f/><g/><name>late</name></gpx>",
-         7,
-         1,
+         8,
+         0,
+         "late",
          "",
-         "",
-         {""}},
+         {}},
+        {"no waypoint, today's nine header children",
+         "<gpx><name>N</name><desc/><author/><email/><url/><urlname/><time>T</time><keywords/>"
+         "<bounds/></gpx>",
+         9,
+         0,
+         "N",
+         "T",
+         {}},
         {"no waypoint, fewer than seven",
          "<gpx><metadata><time>T</time></metadata><trk/></gpx>",
-         7,
-         -5,
+         2,
+         0,
          "",
          "T",
          {}},
-        {"empty root", "<gpx/>", 7, -7, "", "", {}},
+        {"GPX 1.1 track only",
+         "<gpx version=\"1.1\"><metadata><name>N</name></metadata><trk><name>K</name><trkseg>"
+         "<trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>",
+         2,
+         0,
+         "N",
+         "",
+         {}},
+        {"an HTML page",
+         "<html><head><title>T</title></head><body><p>x</p></body></html>",
+         2,
+         0,
+         "",
+         "",
+         {}},
+        {"a wpt deeper down is no cache",
+         "<gpx><rte><wpt><name>A</name></wpt></rte><extensions><wpt/></extensions></gpx>",
+         2,
+         0,
+         "",
+         "",
+         {}},
+        {"empty root", "<gpx/>", 0, 0, "", "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +190,25 @@ TEST(GpxLayout, HeaderEndsAtTheFirstWaypoint) {
             EXPECT_EQ(layout.firstCache(), childAt(doc->document_element(), c.header));
         else
             EXPECT_FALSE(layout.firstCache());
+    }
+}
+
+TEST(GpxLayout, RoutesAndTracksWithoutWaypointsStayInTheHeader) {
+    const struct {
+        const char* what;
+        QByteArray xml;
+        bool holdsData;
+    } cases[] = {
+        {"track only", "<gpx><metadata/><trk><name>K</name></trk></gpx>", true},
+        {"route only, prefixed", "<g:gpx xmlns:g=\"urn:g\"><g:rte/></g:gpx>", true},
+        {"header only", "<gpx><name>N</name><time>T</time><bounds/></gpx>", false},
+        {"track after the first waypoint", "<gpx><wpt/><trk/></gpx>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = load(c.xml);
+        const GpxLayout layout(doc->document_element());
+        EXPECT_EQ(layout.headerHoldsData(), c.holdsData);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PocketQueryFixture.h"
 #include "platform/Failure.h"
 #include "project/FolderScan.h"
 
@@ -23,7 +24,9 @@ struct ScanOutcome {
 };
 
 // A fixed "now" so that an unreadable date shows a known day.
-inline QDateTime scanMoment() { return QDateTime(QDate(2026, 3, 4), QTime(12, 0)); }
+inline QDateTime scanMoment() {
+    return QDateTime(QDate(2026, 3, 4), QTime(12, 0));
+}
 
 inline ScanOutcome scanFolder(const QString& folder) {
     ScanOutcome out;
@@ -38,4 +41,13 @@ inline ScanOutcome scanFolder(const QString& folder) {
         out.error = e.message();
     }
     return out;
+}
+
+// A query folder "12345" in `parent` whose GPX file holds `content` as it is.
+inline QString folderWithGpx(const QString& parent, const QByteArray& content) {
+    PocketQuerySpec pq;
+    pq.withGpx = false;
+    const QString folder = writePocketQuery(parent, pq);
+    writeFile(folder + QStringLiteral("/12345.gpx"), content);
+    return folder;
 }
