@@ -67,7 +67,6 @@ GpxSplitter::Outcome GpxSplitter::run() {
     const CacheSerializer serializer(root);
 
     pugi::xml_node cache = layout.firstCache();
-
     Outcome outcome;
     outcome.caches = cacheTotal;
     // The parts put in place, in order; a part whose sync fails later leaves it again (but
@@ -107,6 +106,22 @@ GpxSplitter::Outcome GpxSplitter::run() {
     std::int64_t cacheLength = 0;
     bool haveText = false;   // cacheText holds `cache`, refused by the previous part
     std::int64_t number = 1; // the cache's number, from 1
+    // The first node of the current cache's share: a comment or processing instruction before
+    // a cache travels with it, and what ends the root with the last cache.
+    pugi::xml_node share = cache;
+    std::string nodeText;
+    const auto serializeShare = [&](pugi::xml_node next) {
+        const pugi::xml_node end = next ? cache.next_sibling() : pugi::xml_node();
+        if (share == cache && cache.next_sibling() == end) {
+            serializer.serialize(cache, cacheText);
+            return;
+        }
+        cacheText.clear();
+        for (pugi::xml_node n = share; n != end; n = n.next_sibling()) {
+            serializer.serialize(n, nodeText);
+            cacheText += nodeText;
+        }
+    };
 
     std::int64_t partNumber = 0;
     bool stopped = false;
@@ -117,8 +132,9 @@ GpxSplitter::Outcome GpxSplitter::run() {
             part.restart();
             while (cache) {
                 m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
+                const pugi::xml_node next = GpxLayout::nextCache(cache);
                 if (!haveText) {
-                    serializer.serialize(cache, cacheText);
+                    serializeShare(next);
                     cacheLength = std::int64_t(cacheText.size());
                 }
                 const bool fits = part.length() + cacheLength < limit;
@@ -145,7 +161,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
                                  QStringLiteral("kB; it has been written on its own to ") +
                                  partName + QStringLiteral("."));
                 ++number;
-                cache = cache.next_sibling();
+                share = cache.next_sibling();
+                cache = next;
                 m_out.redraw();
                 if (!fits)
                     break;

@@ -121,17 +121,16 @@ TEST(LayoutRun, EveryLayoutGivesItsFactsLogAndEveryCacheOnceInOrder) {
          QDate(2010, 2, 3),
          "2",
          {"C1", "C2"}},
-        {"no waypoint: seven header children, then the caches",
-         decl + "<gpx><name>Routes</name><desc/><author/><email/><time>2012-12-12T00:00:00</time>"
-                "<keywords/><bounds/>",
+        {"comments and instructions between the caches travel with the next one",
+         decl + "<gpx><name>Between</name><time>2011-01-01T00:00:00</time>",
          "</gpx>",
-         {"<rte><name>R1</name><rtept lat=\"1\" lon=\"2\"/></rte>",
-          "<trk><desc>d</desc><name>T1</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>"},
-         250,
-         "Routes",
-         QDate(2012, 12, 12),
-         "2",
-         {"R1", "T1"}},
+         {waypoint("B1", 400), "<!-- day two -->" + waypoint("B2", 400),
+          "<?note x?><!-- a --><!-- b -->" + waypoint("B3", 400) + "<!-- the end -->"},
+         2,
+         "Between",
+         QDate(2011, 1, 1),
+         "3",
+         {"B1", "B2", "B3"}},
         {"waypoints, then a route and a track, over several parts",
          decl + "<gpx version=\"1.1\"><metadata><name>Mixed</name>"
                 "<time>2015-05-05T05:05:05Z</time></metadata>",
@@ -236,10 +235,10 @@ TEST(LayoutRun, AHeaderWithoutNameIsReadUnderTheFoldersName) {
         QString count;
         QByteArray partText; // empty: no part
     } cases[] = {
-        {"a root with only comments", "<gpx><!-- a --><!-- b --></gpx>", "-5", {}},
+        {"a root with only comments", "<gpx><!-- a --><!-- b --></gpx>", "0", {}},
         {"a header of comments", "<gpx>" + QByteArray("<!-- h -->").repeated(7) + "<wpt/></gpx>",
          "1", kHeader + "<wpt/>" + kFooter},
-        {"an empty root", "<gpx/>", "-7", {}},
+        {"an empty root", "<gpx/>", "0", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,30 +269,56 @@ TEST(LayoutRun, AHeaderWithoutNameIsReadUnderTheFoldersName) {
     }
 }
 
-TEST(LayoutRun, TracksTakenAsHeaderKeepTheSource) {
-    // Without a waypoint the first seven children are the header, whatever they are: tracks
-    // among them are in no part, so the source that holds them must stay.
-    QByteArray document = "<gpx version=\"1.1\"><metadata><name>Tracks</name></metadata>";
+TEST(LayoutRun, WithoutAWaypointEveryChildIsHeaderAndNoneACache) {
+    // Routes and tracks count as caches only after a waypoint: without one, the document
+    // holds no cache, no part is written, and the source, tracks and all, stays.
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QByteArray tracks = "<gpx version=\"1.1\"><metadata><name>Tracks</name></metadata>";
     for (int n = 1; n <= 8; ++n)
-        document += "<trk><name>T" + QByteArray::number(n) + "</name></trk>";
-    document += "</gpx>";
-    const ProjectFolder folder(QStringLiteral("12345"), document);
-    auto record = std::make_shared<project>();
-    const FolderItem item(folder.path());
-    record->name = item.name();
-    record->path = item.absolutePath();
-    ASSERT_NO_THROW(scanProject(
-        *record, [](const ScanFact&) {}, kScanMoment));
+        tracks += "<trk><name>T" + QByteArray::number(n) + "</name></trk>";
+    tracks += "</gpx>";
+    const struct {
+        const char* what;
+        QByteArray document;
+        QString queryName;
+    } cases[] = {
+        {"routes and tracks after an early header",
+         decl + "<gpx><name>Routes</name><desc/><author/><email/><time>2012-12-12T00:00:00</time>"
+                "<keywords/><bounds/><rte><name>R1</name></rte><trk><name>T1</name></trk></gpx>",
+         "Routes"},
+        {"today's header and no cache",
+         decl + "<gpx><name>Empty</name><desc/><author/><email/><url/><urlname/>"
+                "<time>2026-01-01T00:00:00</time><keywords/><bounds/></gpx>",
+         "Empty"},
+        {"tracks alone (GPX 1.1)", tracks, "Tracks"},
+        {"another document altogether", "<html><head/><body><p>x</p><p>y</p></body></html>",
+         "12345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProjectFolder folder(QStringLiteral("12345"), c.document);
+        auto record = std::make_shared<project>();
+        const FolderItem item(folder.path());
+        record->name = item.name();
+        record->path = item.absolutePath();
+        QStringList facts;
+        ASSERT_NO_THROW(scanProject(
+            *record, [&](const ScanFact& f) { facts << f.text; }, kScanMoment));
+        EXPECT_EQ(facts.value(3), c.queryName);
+        EXPECT_EQ(facts.value(5), "0");
 
-    NoSyncCalls calls;
-    RunRecorder out;
-    ProcessingRun::run(*record, allOptions(250), out, calls);
-    const QStringList lines = out.lines();
-    EXPECT_EQ(lines.value(3), "Splitting complete. 2 Caches processed. 1 parts generated with "
-                              "maximum file size of 250kB.");
-    EXPECT_EQ(lines.value(4), "The GPX Source File 12345.gpx has been kept because it holds "
-                              "routes or tracks that are in no part file.");
-    EXPECT_TRUE(folder.has("12345.gpx"));
-    EXPECT_EQ(readFile(folder.file("Tracks part 1.gpx")),
-              kHeader + "<trk><name>T7</name></trk><trk><name>T8</name></trk>" + kFooter);
+        NoSyncCalls calls;
+        RunRecorder out;
+        const RunResult result = ProcessingRun::run(*record, allOptions(250), out, calls);
+        const QStringList lines = out.lines();
+        EXPECT_EQ(lines.value(0),
+                  "Splitting file " + folder.file("12345.gpx") + ". 0 Caches found to process.");
+        EXPECT_EQ(lines.value(1), "Splitting complete. 0 Caches processed. 0 parts generated "
+                                  "with maximum file size of 250kB.");
+        EXPECT_EQ(lines.value(2), "The GPX Source File 12345.gpx has been kept because it holds "
+                                  "no caches.");
+        EXPECT_TRUE(folder.has("12345.gpx"));
+        EXPECT_FALSE(folder.has(c.queryName + " part 1.gpx"));
+        EXPECT_FALSE(result.complete());
+    }
 }

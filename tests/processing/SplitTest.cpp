@@ -264,12 +264,12 @@ TEST(Split, LineOfCacheTwelve) {
 TEST(Split, CachesWithoutLabelGetAnEmptyOne) {
     const std::vector<QByteArray> caches = {"<wpt/>", "<wpt><time>t</time></wpt>",
                                             "<wpt><time>t</time><name/></wpt>",
-                                            "<!--a comment counts as a cache-->"};
+                                            "<!--no cache: it travels with the last-->"};
     const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", caches));
     const RunRecorder out = folder.run(splitWith(250));
     const QStringList lines = out.lines();
-    ASSERT_EQ(lines.size(), 6);
-    for (int k = 1; k <= 4; ++k)
+    ASSERT_EQ(lines.size(), 5);
+    for (int k = 1; k <= 3; ++k)
         EXPECT_EQ(lines[k], QStringLiteral("Cache #%1 () written to 12345 part 1.gpx").arg(k));
     EXPECT_EQ(readFile(folder.file("12345 part 1.gpx")),
               kHeader + caches[0] + caches[1] + caches[2] + caches[3] + kFooter);
