@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,15 +134,17 @@ int FileCalls::renameChangingCase(const QString& fromPath, const QString& toPath
 }
 
 int FileCalls::readAll(int fd, QByteArray& data, const QString&) {
-    data.clear();
+    // Keeps the buffer's memory: a caller reading file after file reuses it.
+    data.resize(0);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        data.reserve(qsizetype(st.st_size));
-    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    // The file's size and one byte more: one read takes it all, and the one byte shows
+    // whether it has grown meanwhile.
+    qsizetype chunk =
+        ::fstat(fd, &st) == 0 && st.st_size > 0 ? qsizetype(st.st_size) + 1 : qsizetype(64) << 10;
     for (;;) {
         const qsizetype had = data.size();
-        data.resize(had + kChunk);
-        const ssize_t got = ::read(fd, data.data() + had, std::size_t(kChunk));
+        data.resize(had + chunk);
+        const ssize_t got = ::read(fd, data.data() + had, std::size_t(chunk));
         if (got < 0) {
             data.resize(had);
             if (errno == EINTR)
@@ -151,6 +154,7 @@ int FileCalls::readAll(int fd, QByteArray& data, const QString&) {
         data.resize(had + qsizetype(got));
         if (got == 0)
             return 0;
+        chunk = std::max(chunk, qsizetype(1) << 20);
     }
 }
 

@@ -52,7 +52,8 @@ public:
     virtual int syncFolder(int folder);
     // Removes the name `name` from the folder.
     virtual int unlink(int folder, const QString& name);
-    // Reads the open file `name` from its start to its end into `data`; 0 or the error.
+    // Reads the open file `name` from its start to its end into `data`, reusing its memory;
+    // 0 or the error.
     virtual int readAll(int fd, QByteArray& data, const QString& name);
     // The status of `name` in the folder, never following a link (fstatat); 0 or the error.
     virtual int statAt(int folder, const QString& name, struct stat& status);

@@ -236,21 +236,6 @@ QString FileWriter::remove(const QString& name) {
     return {};
 }
 
-QString FileWriter::readBack(const QString& name, QByteArray& data) {
-    if (!openFolder())
-        return FileCalls::reasonOf(m_folderError);
-    const int fd = m_calls.openExisting(m_folder, name);
-    if (fd < 0)
-        return FileCalls::reasonOf(-fd);
-    QString failure;
-    if (!m_calls.isRegularFile(fd, name))
-        failure = QStringLiteral("it is not a regular file");
-    else if (const int error = m_calls.readAll(fd, data, name); error != 0)
-        failure = FileCalls::reasonOf(error);
-    m_calls.close(fd);
-    return failure;
-}
-
 int FileWriter::statOf(const QString& name, struct stat& status) {
     if (!openFolder())
         return m_folderError;

@@ -62,10 +62,6 @@ public:
     // failed, otherwise empty.
     QString rename(const QString& from, const QString& to);
 
-    // Reads the whole file `name` into `data`, never following a link nor waiting on a fifo;
-    // the system's reason when that failed (or the file is no regular file), otherwise empty.
-    QString readBack(const QString& name, QByteArray& data);
-
     // The status of `name` in the folder, never following a link; 0 or the error.
     int statOf(const QString& name, struct stat& status);
 

@@ -5,11 +5,12 @@
 #include "project/GpxLayout.h"
 
 #include <cerrno>
+#include <map>
 #include <new>
 #include <sys/stat.h>
 
 bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome& split,
-                               FileWriter& writer, ProcessLog& log) {
+                               PartChecker& checker, FileWriter& writer, ProcessLog& log) {
     const QString shown = record.GPXFile.displayName();
     const QString lead = QStringLiteral("The GPX Source File ") + shown;
     if (split.caches <= 0) {
@@ -38,11 +39,19 @@ bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome
 
     bool allRead = true;
     try {
+        const std::map<QString, PartChecker::Verdict> verdicts = checker.finish();
         for (const PartReadBack::Written& part : split.written) {
-            const QString fault = PartReadBack::check(part, writer);
+            const auto verdict = verdicts.find(part.name);
+            QString fault = verdict == verdicts.end() ? QStringLiteral("it was not read back")
+                                                      : verdict->second.fault;
+            // Read back while the split went on: the file must still be the one read.
+            struct stat now {};
+            if (fault.isEmpty() && (writer.statOf(part.name, now) != 0 ||
+                                    FileIdentity::of(now) != verdict->second.seen))
+                fault = QStringLiteral("it has changed since it was read back");
             if (!fault.isEmpty()) {
-                log.append(part.name + QStringLiteral(" does not hold what was written: ") +
-                           fault + u'.');
+                log.append(part.name + QStringLiteral(" does not hold what was written: ") + fault +
+                           u'.');
                 allRead = false;
             }
         }

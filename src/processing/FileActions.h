@@ -17,8 +17,9 @@ public:
     // still the one that was read (same file, size and time): otherwise its caches could
     // exist nowhere any more. The parts must be on the disk before this is called. True when
     // it was deleted.
+    // `checker` has been given every part of the split as it was put in place.
     static bool deleteSource(const project& record, const GpxSplitter::Outcome& split,
-                             FileWriter& writer, ProcessLog& log);
+                             PartChecker& checker, FileWriter& writer, ProcessLog& log);
 
     // Renames the .prc file to `queryFileName` + ".prc" in the same folder. Never replaces an
     // existing file, nor renames anything but a regular file. True when the file has that

@@ -36,9 +36,9 @@ std::map<std::int64_t, QString> partsInFolder(FileCalls& calls, const QString& f
 
 GpxSplitter::GpxSplitter(const project& record, const ProcessOptions& options,
                          const QString& partBase, ProcessLog& log, RunOutput& out,
-                         FileWriter& writer)
+                         FileWriter& writer, PartChecker* checker)
     : m_record(record), m_options(options), m_partBase(partBase), m_log(log), m_out(out),
-      m_writer(writer) {}
+      m_writer(writer), m_checker(checker) {}
 
 std::int64_t GpxSplitter::limitFor(std::int64_t kilobytes) {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 1024;
@@ -170,6 +170,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
             const QByteArray& bytes = part.close();
             PartReadBack::Written done = expected.close(partName, bytes);
             if (m_writer.write(partName, bytes)) {
+                if (m_checker)
+                    m_checker->add(done);
                 written.push_back(std::move(done));
                 placed.insert(partName);
             }

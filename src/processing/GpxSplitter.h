@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/FileWriter.h"
+#include "processing/PartChecker.h"
 #include "processing/PartReadBack.h"
 #include "processing/ProcessLog.h"
 #include "processing/ProcessOptions.h"
@@ -34,9 +35,11 @@ public:
         QString notDone;
     };
 
-    // `partBase` is the name the parts are named after, as it may stand in a file name.
+    // `partBase` is the name the parts are named after, as it may stand in a file name. Each
+    // part put in place is handed to `checker`, when there is one.
     GpxSplitter(const project& record, const ProcessOptions& options, const QString& partBase,
-                ProcessLog& log, RunOutput& out, FileWriter& writer);
+                ProcessLog& log, RunOutput& out, FileWriter& writer,
+                PartChecker* checker = nullptr);
 
     // Writes the parts and logs the phase. Throws Failure when there is no document to split.
     Outcome run();
@@ -52,4 +55,5 @@ private:
     ProcessLog& m_log;
     RunOutput& m_out;
     FileWriter& m_writer;
+    PartChecker* m_checker;
 };

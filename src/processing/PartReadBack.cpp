@@ -31,10 +31,7 @@ PartReadBack::Written PartReadBack::Expectation::close(const QString& name,
     return part;
 }
 
-QString PartReadBack::check(const Written& part, FileWriter& writer) {
-    QByteArray bytes;
-    if (const QString failure = writer.readBack(part.name, bytes); !failure.isEmpty())
-        return QStringLiteral("it could not be read: ") + failure;
+QString PartReadBack::checkBytes(const Written& part, QByteArray& bytes) {
     if (qHashBits(bytes.constData(), std::size_t(bytes.size())) != part.bytesHash)
         return QStringLiteral("its bytes on the disk differ from those written");
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FileWriter.h"
-
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -43,8 +41,8 @@ public:
     // The hash folded over the labels of the element caches, one label at a time.
     static std::size_t foldLabel(std::size_t hash, pugi::xml_node cache);
 
-    // Reads `part` back through `writer`'s folder; empty when it holds what was written,
-    // otherwise why not, in words that complete "PART does not hold what was written: ".
-    // Throws std::bad_alloc when there is no memory to read or parse it.
-    static QString check(const Written& part, FileWriter& writer);
+    // Whether `bytes`, read back from `part`'s file, hold what was written: empty when they
+    // do, otherwise why not, in words that complete "PART does not hold what was written: ".
+    // Throws std::bad_alloc when there is no memory to parse them.
+    static QString checkBytes(const Written& part, QByteArray& bytes);
 };

@@ -84,7 +84,12 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
         if (writes)
             writer.removeLeftovers();
         if (options.splitGPX) {
-            GpxSplitter splitter(record, options, names.partBase, log, out, writer);
+            // The parts are read back as the split goes on, when the source is to go.
+            std::optional<PartChecker> checker;
+            if (options.deleteSourceGPX)
+                checker.emplace(record.path, calls);
+            GpxSplitter splitter(record, options, names.partBase, log, out, writer,
+                                 checker ? &*checker : nullptr);
             const GpxSplitter::Outcome outcome = splitter.run();
             result.caches = outcome.caches;
             result.parts = outcome.parts;
@@ -92,7 +97,8 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
             if (!result.split)
                 result.notDone << outcome.notDone;
             if (options.deleteSourceGPX) {
-                result.sourceDeleted = FileActions::deleteSource(record, outcome, writer, log);
+                result.sourceDeleted =
+                    FileActions::deleteSource(record, outcome, *checker, writer, log);
                 if (!result.sourceDeleted)
                     result.notDone << lastLine(log);
             }

@@ -214,6 +214,28 @@ TEST(SourceSafety, APartThatDoesNotReadBackAsWrittenKeepsTheSource) {
     }
 }
 
+TEST(SourceSafety, APartChangedAfterItWasReadBackKeepsTheSource) {
+    // Parts are read back while the split goes on; one that another program rewrites after
+    // that, before the source goes, is no longer the part that was checked.
+    const ProjectFolder folder("Q", HandMadeGpx::document("Q", cachesOf(4, 600)));
+    SpoiledReadCalls calls;
+    calls.part = "Q part 1.gpx";
+    calls.spoil = [&](QByteArray&) {
+        QFile part(folder.file("Q part 1.gpx"));
+        if (part.open(QIODevice::Append))
+            part.write("<!-- appended -->");
+        return 0;
+    };
+    RunRecorder out;
+    const RunResult result = ProcessingRun::run(*folder.scan(), splitAndDelete(), out, calls);
+    const QStringList lines = out.lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], "Q part 1.gpx does not hold what was written: it has "
+                                       "changed since it was read back.");
+    EXPECT_TRUE(folder.has("Q.gpx"));
+    EXPECT_FALSE(result.sourceDeleted);
+}
+
 TEST(SourceSafety, EveryPartIsReadBackBeforeTheSourceGoes) {
     // Unspoilt, the read-back passes and the source goes: every cache is in the parts.
     const ProjectFolder folder("Q", HandMadeGpx::document("Q", cachesOf(6, 700)));

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/FileCalls.h"
+#include "platform/FileIdentity.h"
+#include "processing/PartReadBack.h"
+
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// Reads the parts of a run back while the run goes on: on a thread of its own, each part as
+// soon as it is in place, so that the check costs a run that deletes its source little more
+// than the wait for its last part. Where no thread can be started, finish() checks them all.
+class PartChecker {
+public:
+    // What the check of one part found.
+    struct Verdict {
+        // Empty when the part holds what was written; else why not (see PartReadBack::check).
+        QString fault;
+        // The file that was read, so that a later change under the part's name shows.
+        FileIdentity seen;
+    };
+
+    PartChecker(const QString& folderPath, FileCalls& calls);
+    // Waits for a check under way; the rest are dropped.
+    ~PartChecker();
+    PartChecker(const PartChecker&) = delete;
+    PartChecker& operator=(const PartChecker&) = delete;
+
+    // Queues a part that is in place under its name.
+    void add(const PartReadBack::Written& part);
+
+    // Waits until every part added has been checked; the verdicts by part name. Throws
+    // std::bad_alloc when memory ran out in a check.
+    std::map<QString, Verdict> finish();
+
+private:
+    void loop();
+    // Checks one part through its own descriptor of the folder.
+    Verdict check(const PartReadBack::Written& part);
+
+    QString m_folderPath;
+    FileCalls& m_calls;
+    int m_folder = -1;
+    // The bytes of the part being checked; kept from part to part, so that its memory is
+    // not fresh (zeroed by the system) for every part.
+    QByteArray m_bytes;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<PartReadBack::Written> m_queue;
+    std::map<QString, Verdict> m_verdicts;
+    bool m_stopping = false;
+    bool m_busy = false;
+    bool m_outOfMemory = false;
+    // The thread could not be started: finish() does the work.
+    bool m_noThread = false;
+    std::thread m_thread;
+};
