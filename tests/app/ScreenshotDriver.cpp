@@ -6,7 +6,8 @@
 //
 // Given a name suffix as well ("-dark" when run under a dark desktop theme), it takes only the
 // settings window with the project and the processing window after the run, each named with
-// the suffix.
+// the suffix. Given a font size in points after the suffix, it takes the About window too and,
+// when the size is above 0, sets the program's font to it as a desktop does.
 //
 // On an X server with ImageMagick's `import` at hand, each picture is taken from the screen
 // with the window manager's frame, so the title bar is the real one; elsewhere the window
@@ -19,8 +20,10 @@
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QPixmap>
 #include <QProcess>
 #include <QProgressBar>
@@ -70,13 +73,19 @@ windowProcess* processWindow() {
 
 int main(int argc, char** argv) {
     App app(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [NAME-SUFFIX]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [NAME-SUFFIX [FONT-POINTS]]\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool all = suffix.isEmpty();
+    const double points = argc > 3 ? QString::fromLocal8Bit(argv[3]).toDouble() : 0.0;
+    if (points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     const auto picture = [&](const char* name) {
         return out.filePath(QLatin1String(name) + suffix + QStringLiteral(".png"));
     };
@@ -87,16 +96,21 @@ int main(int argc, char** argv) {
     PocketQuerySpec pq;
     pq.folderName = QStringLiteral("Paris North");
     pq.queryName = QStringLiteral("Paris North Caches");
-    pq.caches = 1500;
+    pq.caches = 20000;
     pq.realistic = true;
     const QString folder = writePocketQuery(tmp.path(), pq);
 
     windowSettings* settings = windowSettings::defaultInstance();
     app.startNewProject(FolderItem(folder), false, settings);
+    // The folder is read in the background; the picture shows what it holds.
+    QElapsedTimer loading;
+    loading.start();
+    while (settings->isLoading() && loading.elapsed() < 60000)
+        settle(50);
     settle(700);
     bool ok = save(settings, picture("settings-project"));
 
-    if (all) {
+    if (all || argc > 3) {
         app._menuItemAbout_Action();
         settle(700);
         ok = save(windowAbout::defaultInstance(), picture("about")) && ok;
@@ -104,23 +118,33 @@ int main(int argc, char** argv) {
         settle(300);
     }
 
-    // The run holds the event loop but lets timers through whenever it paints: this one takes
-    // the picture once the progress bar is well on its way.
+    // This one takes the picture once the progress bar is well on its way.
     bool grabbedRunning = false;
     QTimer during;
     during.setInterval(0);
     QObject::connect(&during, &QTimer::timeout, [&] {
         windowProcess* run = processWindow();
         auto* bar = run ? run->findChild<QProgressBar*>(QStringLiteral("progressBar")) : nullptr;
-        if (!all || grabbedRunning || !bar || bar->value() < 40)
+        if (!all || grabbedRunning || !bar || bar->value() < 40 || !run->runUnderWay())
             return;
         grabbedRunning = true;
-        // The window manager frames a new window a moment after it is mapped.
-        settle(500);
+        // Long enough for the window manager to have framed the window, which was mapped at
+        // the click, and for the window to paint; short enough that the run is still going.
+        settle(60);
         ok = save(run, picture("processing-running")) && ok;
     });
     during.start();
     settings->findChild<QPushButton*>(QStringLiteral("btnProcess"))->click();
+    // The run goes on in the background: the window thread keeps serving the timer above
+    // until the run is over.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 120000) {
+        windowProcess* running = processWindow();
+        if (running && !running->runUnderWay())
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     during.stop();
     if (all && !grabbedRunning) {
         std::fprintf(stderr, "the run ended before a picture of it could be taken\n");
