@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// An entry of a zip made by hand with libzip, as a download or an attack would hold it.
+struct ZipEntry {
+    // As stored: "../x", "/abs" and "dir/" are kept as they are.
+    std::string name;
+    QByteArray data;
+    // The unix mode in the external attributes (S_IFLNK | 0777 for a link); 0 leaves libzip's.
+    mode_t mode = 0;
+};
+
+// Writes a deflated archive of `entries` to the new file `path`; false when libzip failed.
+bool writeZip(const QString& path, const std::vector<ZipEntry>& entries);
