@@ -9,9 +9,13 @@
 #include "platform/MessageBox.h"
 #include "platform/Version.h"
 #include "processing/windowProcess.h"
+#include "project/PocketQueryZip.h"
 #include "settings/windowSettings.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QIcon>
 #include <algorithm>
@@ -23,6 +27,37 @@ bool isDocumentWindow(const QObject* object) {
         return false;
     const auto* widget = static_cast<const QWidget*>(object);
     return widget->isWindow() && widget->windowType() == Qt::Window;
+}
+
+// The zip chooser opens where the user last found one, else in the home folder.
+QString& zipStartFolder() {
+    static QString folder = QDir::homePath();
+    return folder;
+}
+
+// Qt's own dialog, as Open Folder... has, so that it looks and answers the same everywhere.
+QString chooseZip(QWidget* parent) {
+    QFileDialog dialog(parent, QStringLiteral("Open Pocket Query Zip"), zipStartFolder(),
+                       QStringLiteral("Pocket Query zip files (*.zip)"));
+    dialog.setObjectName(QStringLiteral("zipChooser"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QString chosen = dialog.selectedFiles().value(0);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return {};
+    zipStartFolder() = QFileInfo(chosen).absolutePath();
+    return QFileInfo(chosen).absoluteFilePath();
+}
+
+// Extracting a large zip takes a moment on the window thread; the pointer says so.
+PocketQueryZip::Result openZip(const QString& path) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PocketQueryZip::Result opened = PocketQueryZip::open(path);
+    QApplication::restoreOverrideCursor();
+    return opened;
 }
 } // namespace
 
@@ -61,6 +96,8 @@ void App::installMenuHandlers() {
     myMenuBar* menus = myMenuBar::instance();
     connect(menus->item(QStringLiteral("menuItemOpenFolder")), &QAction::triggered, this,
             &App::_menuItemOpenFolder_Action);
+    connect(menus->item(QStringLiteral("menuItemOpenZip")), &QAction::triggered, this,
+            &App::_menuItemOpenZip_Action);
     connect(menus->item(QStringLiteral("menuItemAbout")), &QAction::triggered, this,
             &App::_menuItemAbout_Action);
     connect(menus->item(QStringLiteral("menuItemNewWindow")), &QAction::triggered, this,
@@ -127,6 +164,10 @@ bool App::openHandedOver(const QStringList& folders) {
 }
 
 void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) {
+    openItem(folder, PocketQueryZip::isZip(folder.absolutePath()), newWindow, target);
+}
+
+void App::openItem(const FolderItem& item, bool asZip, bool newWindow, QWidget* target) {
     windowSettings* window = nullptr;
     if (newWindow) {
         window = new windowSettings();
@@ -142,6 +183,18 @@ void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* tar
         // under the load.
         if (window && window->isLoading())
             window = nullptr;
+    }
+
+    // Extracted only for a window that takes it, so that a refused open writes nothing.
+    FolderItem folder = item;
+    if (window && asZip) {
+        const PocketQueryZip::Result opened = openZip(item.absolutePath());
+        if (!opened.ok()) {
+            MessageBox::show(window, opened.message);
+            updateMenu();
+            return;
+        }
+        folder = FolderItem(opened.folder);
     }
 
     if (window && FileTypes::instance().accepts(QStringLiteral("Folder"), folder)) {
@@ -164,6 +217,7 @@ void App::EnableMenuItems() {
     menus->item(QStringLiteral("menuItemNewWindow"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemAbout"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemOpenFolder"))->setEnabled(true);
+    menus->item(QStringLiteral("menuItemOpenZip"))->setEnabled(true);
     updateMenu();
 }
 
@@ -186,6 +240,15 @@ void App::_menuItemOpenFolder_Action() {
     if (chosen.isEmpty())
         return;
     startNewProject(FolderItem(chosen), target.isNull(), target);
+}
+
+void App::_menuItemOpenZip_Action() {
+    QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
+    const QString chosen = chooseZip(windowAt(0));
+    if (chosen.isEmpty())
+        return;
+    // Chosen as a zip: one that is none is told so rather than passed over.
+    openItem(FolderItem(chosen), true, target.isNull(), target);
 }
 
 void App::_menuItemAbout_Action() {

@@ -32,8 +32,9 @@ public:
     // (none: a new, empty one), in front. Refused (false) while a run is under way.
     bool openHandedOver(const QStringList& folders);
 
-    // ProjectOpener: opens `folder` in a new settings window or in `target`. An empty item
-    // or one that is no folder only provides the window.
+    // ProjectOpener: opens `folder` in a new settings window or in `target`. A Pocket Query
+    // zip opens as its folder (PocketQueryZip), or a message over the window says why not. An
+    // empty item or one that is neither only provides the window.
     void startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) override;
 
     // Brings the states of the program's own menu items up to date.
@@ -46,6 +47,8 @@ public:
     // Asks for a folder and opens it like a folder dropped on the frontmost settings window,
     // or in a new one when another kind of window is in front.
     void _menuItemOpenFolder_Action();
+    // Asks for a Pocket Query zip and opens it where Open Folder... would open a folder.
+    void _menuItemOpenZip_Action();
     void _menuItemAbout_Action();
     void _menuItemNewWindow_Action();
     void _menuItemCloseWindow_Action();
@@ -71,6 +74,8 @@ protected:
 
 private:
     void installMenuHandlers();
+    // startNewProject, with `asZip` saying whether the item is opened as a Pocket Query zip.
+    void openItem(const FolderItem& item, bool asZip, bool newWindow, QWidget* target);
     void track(QWidget* window);
     void bringToFront(QWidget* window);
     std::vector<QWidget*> visibleWindows() const;

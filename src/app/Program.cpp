@@ -5,7 +5,9 @@
 #include "app/CommandLine.h"
 #include "app/FileTypes.h"
 #include "app/SingleInstance.h"
+#include "processing/ConsoleOutput.h"
 #include "processing/HeadlessRun.h"
+#include "project/PocketQueryZip.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -17,8 +19,9 @@ void printLine(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
-// The folders of the command line as absolute paths, for this process or the running one.
-// An item that is no folder is refused as a drop of it would be, with a line saying so; the
+// The folders of the command line as absolute paths, for this process or the running one;
+// a Pocket Query zip is extracted here, so that the running program is handed its folder.
+// An item that is neither is refused as a drop of it would be, with a line saying so; the
 // reasons also go to `refused`, for the window that opens.
 QStringList foldersToOpen(const QStringList& arguments, QStringList& refused) {
     QStringList folders;
@@ -28,6 +31,17 @@ QStringList foldersToOpen(const QStringList& arguments, QStringList& refused) {
             folders << item.absoluteFilePath();
             continue;
         }
+        if (PocketQueryZip::isZip(argument)) {
+            const PocketQueryZip::Result opened = PocketQueryZip::open(argument);
+            if (opened.ok()) {
+                folders << opened.folder;
+                continue;
+            }
+            ConsoleOutput::printLine(stderr,
+                                     QStringLiteral("morvane-assistant: ") + opened.message);
+            refused << opened.message;
+            continue;
+        }
         const QString reason = item.exists()
                                    ? QStringLiteral("%1 is not a folder.").arg(argument)
                                    : QStringLiteral("%1 could not be found.").arg(argument);
@@ -35,6 +49,18 @@ QStringList foldersToOpen(const QStringList& arguments, QStringList& refused) {
         refused << reason;
     }
     return folders;
+}
+
+// A zip given for --process is extracted before the run, which then sees only its folder.
+int runWithoutWindows(const CommandLine& line) {
+    if (!PocketQueryZip::isZip(line.processFolder))
+        return HeadlessRun::run(line.processFolder, line.request);
+    const PocketQueryZip::Result opened = PocketQueryZip::open(line.processFolder);
+    if (!opened.ok()) {
+        ConsoleOutput::printLine(stderr, opened.message);
+        return HeadlessRun::kCannotServe;
+    }
+    return HeadlessRun::run(opened.folder, line.request);
 }
 
 } // namespace
@@ -57,7 +83,7 @@ int Program::run(int argc, char** argv, const StartUp& startUp) {
         printLine(stderr, QStringLiteral("morvane-assistant: ") + line.error);
         return CommandLine::kWrongArguments;
     case CommandLine::Action::Process:
-        return HeadlessRun::run(line.processFolder, line.request);
+        return runWithoutWindows(line);
     case CommandLine::Action::Windows:
         break;
     }

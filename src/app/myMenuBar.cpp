@@ -30,6 +30,7 @@ struct MenuRow {
 constexpr MenuRow kMenu[] = {
     {nullptr, "FileMenu", "&File", "", QAction::NoRole},
     {"FileMenu", "menuItemOpenFolder", "&Open Folder...", "Ctrl+O", QAction::NoRole},
+    {"FileMenu", "menuItemOpenZip", "Open &Pocket Query Zip...", "Ctrl+Shift+O", QAction::NoRole},
     {"FileMenu", "menuItemNewWindow", "&New Window", "Ctrl+N", QAction::NoRole},
     {"FileMenu", "menuItemCloseWindow", "&Close Window", "Ctrl+W", QAction::NoRole},
     {"FileMenu", "menuItemAbout", "&About...", "", QAction::AboutRole},

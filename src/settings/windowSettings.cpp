@@ -12,6 +12,7 @@
 #include "processing/OptionRules.h"
 #include "processing/windowProcess.h"
 #include "project/FolderScan.h"
+#include "project/PocketQueryZip.h"
 #include "settings/ElidedLabel.h"
 
 #include <QCheckBox>
@@ -191,8 +192,8 @@ QWidget* createControl(const ControlRow& row, QWidget* parent) {
     return w;
 }
 
-// The local folder named by the first item of a drag; empty when the first item is anything
-// else. Later items are not looked at.
+// The local folder or Pocket Query zip named by the first item of a drag; empty when the
+// first item is anything else. Later items are not looked at.
 QString droppedFolder(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return {};
@@ -200,7 +201,7 @@ QString droppedFolder(const QMimeData* data) {
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
     const QString path = urls.first().toLocalFile();
-    return QFileInfo(path).isDir() ? path : QString();
+    return QFileInfo(path).isDir() || PocketQueryZip::isZip(path) ? path : QString();
 }
 
 // Shown in the date's place while the document is read; the date replaces it when it is known.

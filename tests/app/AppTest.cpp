@@ -83,10 +83,13 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("File") << "FileMenu"
                               << "&File"
-                              << QStringList{"menuItemOpenFolder|&Open Folder...|Ctrl+O",
-                                             "menuItemNewWindow|&New Window|Ctrl+N",
-                                             "menuItemCloseWindow|&Close Window|Ctrl+W",
-                                             "menuItemAbout|&About...|", "FileQuit|&Quit|Ctrl+Q"};
+                              << QStringList{
+                                     "menuItemOpenFolder|&Open Folder...|Ctrl+O",
+                                     "menuItemOpenZip|Open &Pocket Query Zip...|Ctrl+Shift+O",
+                                     "menuItemNewWindow|&New Window|Ctrl+N",
+                                     "menuItemCloseWindow|&Close Window|Ctrl+W",
+                                     "menuItemAbout|&About...|",
+                                     "FileQuit|&Quit|Ctrl+Q"};
         QTest::newRow("Edit") << "EditMenu"
                               << "&Edit"
                               << QStringList{
