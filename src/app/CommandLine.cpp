@@ -34,6 +34,12 @@ void addOptions(QCommandLineParser& parser) {
         "none is named). When the program already runs for this user and display, the\n"
         "folders open in the running program and this start ends at once.\n"
         "\n"
+        "A FOLDER may also be a Pocket Query zip, NAME.zip: its files are extracted into\n"
+        "a new folder NAME beside it (\"NAME (2)\" and so on when NAME holds other files;\n"
+        "a folder that holds the zip's files already is taken as it is), and that folder\n"
+        "opens, or with --process is run on. A zip that cannot be extracted is refused\n"
+        "whole and nothing is written (with --process: exit status 1).\n"
+        "\n"
         "With --process, runs on FOLDER without windows or a display, as \"Process...\" in\n"
         "the settings window does: prints the folder's facts, a line \"---\" and the\n"
         "processing log. Options that are not given are off; without any, only the facts\n"
@@ -66,7 +72,8 @@ void addOptions(QCommandLineParser& parser) {
         parser.addOption({QString::fromLatin1(row.name),
                           QStringLiteral("With --process: ") + QString::fromLatin1(row.help)});
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 QStringLiteral("Project folders to open in windows."),
+                                 QStringLiteral("Project folders, or Pocket Query zips, to open "
+                                                "in windows."),
                                  QStringLiteral("[FOLDER...]"));
 }
 
