@@ -15,6 +15,9 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
         const bool split = in.splitChecked;
         out.sizeEnabled = split;
         out.renameGpxEnabled = split;
+        // They change only what goes into the parts.
+        out.removeHtmlEnabled = split;
+        out.removeDescriptionsEnabled = split;
         out.deleteSourceEnabled = split;
         run = split;
     } else {
@@ -39,6 +42,7 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
 
     out.processEnabled = run;
     out.saveLogEnabled = run;
+    out.createZipEnabled = run;
     // Only a project just opened hands the focus to the field. A check box toggled by the
     // user keeps it, also when the toggle enables the field: the field would take the focus
     // with its text selected, and the next Space, meant for the box, would replace the size.
@@ -62,5 +66,8 @@ ProcessOptions OptionRules::optionsFor(const Inputs& in, const States& states, c
     options.deleteSourceGPX = states.deleteSourceEnabled && marks.deleteSource;
     options.renamePRC = states.renamePrcEnabled && in.renamePrcChecked;
     options.saveLog = states.saveLogEnabled && marks.saveLog;
+    options.removeHTML = states.removeHtmlEnabled && marks.removeHtml;
+    options.removeDescriptions = states.removeDescriptionsEnabled && marks.removeDescriptions;
+    options.createZIP = states.createZipEnabled && marks.createZip;
     return options;
 }

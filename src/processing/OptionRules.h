@@ -38,6 +38,9 @@ public:
         bool renamePrcEnabled = false;
         bool processEnabled = false;
         bool saveLogEnabled = false;
+        bool removeHtmlEnabled = false;
+        bool removeDescriptionsEnabled = false;
+        bool createZipEnabled = false;
         // The size field is to take the keyboard focus: a project has just been opened and the
         // field is enabled. At any other time the focus stays where the user put it.
         bool focusSize = false;
@@ -50,6 +53,9 @@ public:
         bool renameGpx = false;
         bool deleteSource = false;
         bool saveLog = false;
+        bool removeHtml = false;
+        bool removeDescriptions = false;
+        bool createZip = false;
     };
 
     // The smallest part size in kilobytes that a run accepts.

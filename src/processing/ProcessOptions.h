@@ -4,7 +4,7 @@
 #include <QStringView>
 #include <cstdint>
 
-// The six options of one run. Each is on only when its check box is both enabled and checked.
+// The options of one run. Each is on only when its check box is both enabled and checked.
 struct ProcessOptions {
     bool splitGPX = false;
     // K, the maximum part size in kilobytes; read only when splitGPX is on.
@@ -13,6 +13,12 @@ struct ProcessOptions {
     bool deleteSourceGPX = false;
     bool renamePRC = false;
     bool saveLog = false;
+    // The parts' descriptions in plain text instead of HTML; only with splitGPX.
+    bool removeHTML = false;
+    // The parts' descriptions empty; only with splitGPX, and before removeHTML.
+    bool removeDescriptions = false;
+    // The run's files handed on in one zip archive, written after the log file.
+    bool createZIP = false;
 
     // K from the size field's text: the number at its start, cut to a whole number and
     // clamped so that 1024 * K always fits 64-bit arithmetic.

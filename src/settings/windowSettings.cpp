@@ -432,6 +432,9 @@ void windowSettings::applyRules(bool projectOpened) {
     auto* renamePrc = control<QCheckBox>("boxRenamePRC");
     auto* process = control<QPushButton>("btnProcess");
     auto* saveLog = control<QCheckBox>("boxSaveLog");
+    auto* removeHtml = control<QCheckBox>("boxRemoveHTML");
+    auto* removeDescriptions = control<QCheckBox>("boxRemoveCacheDescriptions");
+    auto* createZip = control<QCheckBox>("boxCreateZIP");
 
     const OptionRules::Inputs in = ruleInputs(projectOpened);
     const OptionRules::States out = OptionRules::evaluate(in);
@@ -442,6 +445,9 @@ void windowSettings::applyRules(bool projectOpened) {
     renamePrc->setEnabled(out.renamePrcEnabled);
     process->setEnabled(out.processEnabled);
     saveLog->setEnabled(out.saveLogEnabled);
+    removeHtml->setEnabled(out.removeHtmlEnabled);
+    removeDescriptions->setEnabled(out.removeDescriptionsEnabled);
+    createZip->setEnabled(out.createZipEnabled);
     // Only a field that lacks the focus is given it: a field that has it already would have
     // the text typed so far selected.
     if (out.focusSize && !size->hasFocus())
@@ -471,6 +477,9 @@ ProcessOptions windowSettings::runOptions() const {
     marks.renameGpx = control<QCheckBox>("boxRenameGPX")->isChecked();
     marks.deleteSource = control<QCheckBox>("boxDeleteSourceGPX")->isChecked();
     marks.saveLog = control<QCheckBox>("boxSaveLog")->isChecked();
+    marks.removeHtml = control<QCheckBox>("boxRemoveHTML")->isChecked();
+    marks.removeDescriptions = control<QCheckBox>("boxRemoveCacheDescriptions")->isChecked();
+    marks.createZip = control<QCheckBox>("boxCreateZIP")->isChecked();
     return OptionRules::optionsFor(in, OptionRules::evaluate(in), marks);
 }
 

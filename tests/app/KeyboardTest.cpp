@@ -251,10 +251,12 @@ private slots:
         QVERIFY(w);
         QCOMPARE(child<QLineEdit>(w, "fldMaxFileSIzeKB")->accessibleName(),
                  QStringLiteral("Maximum File Size in KB"));
-        // The enabled controls as the window shows them; the inert boxes are never enabled.
-        const QStringList order{"boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
-                                "boxDeleteSourceGPX", "boxRenamePRC",     "boxSaveLog",
-                                "btnCancel",          "btnProcess"};
+        // The enabled controls as the window shows them.
+        const QStringList order{
+            "boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
+            "boxDeleteSourceGPX", "boxRemoveHTML",    "boxRemoveCacheDescriptions",
+            "boxRenamePRC",       "boxSaveLog",       "boxCreateZIP",
+            "btnCancel",          "btnProcess"};
         QCOMPARE(focusName(), QStringLiteral("fldMaxFileSIzeKB"));
         QStringList forward{focusName()};
         for (int i = 0; i < order.size(); ++i) {
@@ -437,10 +439,9 @@ private slots:
         const struct {
             const char* name;
             bool space;
-        } options[] = {{"boxRenameGPX", true},
-                       {"boxDeleteSourceGPX", true},
-                       {"boxRenamePRC", false},
-                       {"boxSaveLog", true}};
+        } options[] = {{"boxRenameGPX", true},   {"boxDeleteSourceGPX", true},
+                       {"boxRemoveHTML", false}, {"boxRemoveCacheDescriptions", false},
+                       {"boxRenamePRC", false},  {"boxSaveLog", true}};
         for (const auto& option : options) {
             key(Qt::Key_Tab);
             QCOMPARE(focusName(), QLatin1String(option.name));

@@ -29,13 +29,24 @@ namespace {
 const char* const kRuled[] = {"boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
                               "boxDeleteSourceGPX", "boxRenamePRC",     "btnProcess",
                               "boxSaveLog"};
-const char* const kInert[] = {"boxRemoveHTML", "boxRemoveCacheDescriptions", "boxCreateZIP"};
+// The boxes enabled exactly with another control of kRuled: the description boxes change
+// only the parts, the archive holds whatever the run wrote.
+const struct {
+    const char* box;
+    const char* leader;
+} kFollowers[] = {{"boxRemoveHTML", "boxRenameGPX"},
+                  {"boxRemoveCacheDescriptions", "boxRenameGPX"},
+                  {"boxCreateZIP", "boxSaveLog"}};
 
-// "1" per enabled control of kRuled, "0" per disabled one.
+// "1" per enabled control of kRuled, "0" per disabled one; a box of kFollowers that is not
+// enabled with its leader is named after them, so that no expected state matches.
 QString enabledStates(const windowSettings* w) {
     QString states;
     for (const char* name : kRuled)
         states += child<QWidget>(w, name)->isEnabled() ? u'1' : u'0';
+    for (const auto& f : kFollowers)
+        if (child<QWidget>(w, f.box)->isEnabled() != child<QWidget>(w, f.leader)->isEnabled())
+            states += QStringLiteral(" %1 not as %2").arg(f.box, f.leader);
     return states;
 }
 
@@ -234,9 +245,10 @@ private slots:
         QCOMPARE(textColor(child<QLabel>(w, "txtPRCFile")), kBlack);
 
         QCOMPARE(enabledStates(w), QStringLiteral("1111111"));
-        for (const char* inert : kInert) {
-            QVERIFY2(!child<QCheckBox>(w, inert)->isEnabled(), inert);
-            QVERIFY2(!child<QCheckBox>(w, inert)->isChecked(), inert);
+        // Offered, but off until the user asks for them.
+        for (const auto& f : kFollowers) {
+            QVERIFY2(child<QCheckBox>(w, f.box)->isEnabled(), f.box);
+            QVERIFY2(!child<QCheckBox>(w, f.box)->isChecked(), f.box);
         }
         auto* field = child<QLineEdit>(w, "fldMaxFileSIzeKB");
         QVERIFY(driver::activate(w));
@@ -306,10 +318,40 @@ private slots:
             QCOMPARE(box->isChecked(), marks[box->objectName()]);
         QCOMPARE(enabledStates(w), enabled);
         QTRY_COMPARE(child<QWidget>(w, "fldMaxFileSIzeKB")->hasFocus(), sizeFocused);
-        for (const char* inert : kInert) {
-            QVERIFY2(!child<QCheckBox>(w, inert)->isEnabled(), inert);
-            QVERIFY2(!child<QCheckBox>(w, inert)->isChecked(), inert);
+    }
+
+    // The three boxes keep their marks from project to project, as the others do, and a run
+    // gets them only while the rules enable them.
+    void theDescriptionAndArchiveBoxesCarryOver() {
+        windowSettings* w = newWindow();
+        QVERIFY(driver::dropFolder(w, folder(QStringLiteral("First"), true, true)));
+        for (const auto& f : kFollowers)
+            perform(w, QStringLiteral("click:") + QLatin1String(f.box));
+        ProcessOptions o = w->runOptions();
+        QVERIFY(o.removeHTML && o.removeDescriptions && o.createZIP);
+
+        QVERIFY(driver::dropFolder(w, folder(QStringLiteral("Second"), true, true)));
+        for (const auto& f : kFollowers)
+            QVERIFY2(child<QCheckBox>(w, f.box)->isChecked(), f.box);
+        QCOMPARE(enabledStates(w), QStringLiteral("1111111"));
+        o = w->runOptions();
+        QVERIFY(o.removeHTML && o.removeDescriptions && o.createZIP);
+
+        // Without the split the parts are gone, and with them the descriptions' boxes.
+        perform(w, QStringLiteral("click:boxSplitGPX"));
+        QCOMPARE(enabledStates(w), QStringLiteral("1000111"));
+        o = w->runOptions();
+        QVERIFY(!o.removeHTML && !o.removeDescriptions && o.createZIP);
+        QVERIFY(child<QCheckBox>(w, "boxRemoveHTML")->isChecked());
+
+        // A folder without a .gpx file offers no run at all.
+        QVERIFY(driver::dropFolder(w, folder(QStringLiteral("Third"), false, true)));
+        for (const auto& f : kFollowers) {
+            QVERIFY2(!child<QCheckBox>(w, f.box)->isEnabled(), f.box);
+            QVERIFY2(child<QCheckBox>(w, f.box)->isChecked(), f.box);
         }
+        o = w->runOptions();
+        QVERIFY(!o.removeHTML && !o.removeDescriptions && !o.createZIP);
     }
 
     void typingKeepsEveryCharacterAndTheFocus_data() {
