@@ -2,6 +2,7 @@
 #include "processing/FileActions.h"
 
 #include "platform/FolderItem.h"
+#include "platform/ZipArchive.h"
 #include "project/GpxLayout.h"
 
 #include <cerrno>
@@ -142,4 +143,33 @@ bool FileActions::renamePrc(const project& record, const QString& queryFileName,
     else
         log.append(failed + QStringLiteral(": ") + failure + u'.');
     return renamed;
+}
+
+bool FileActions::createZip(const project& record, const QString& queryFileName,
+                            const QStringList& files, FileWriter& writer, ProcessLog& log) {
+    const QString name = queryFileName + QStringLiteral(".zip");
+    const QString lead = QStringLiteral("Zip archive ") + name;
+    FileCalls& calls = writer.calls();
+    if (calls.exists(record.path + name)) {
+        log.append(lead + QStringLiteral(" could not be created: it already exists in the "
+                                         "folder."));
+        return false;
+    }
+    std::vector<ZipArchive::Member> members;
+    for (const QString& file : files)
+        members.push_back({file, record.path + file});
+    const ZipArchive::Result zipped = ZipArchive::create(record.path + name, members, calls);
+    if (!zipped.ok) {
+        // The archive's message names the file; the log line names it once, with the reason.
+        static const QString kReasonAfter = QStringLiteral(" cannot be written: ");
+        const qsizetype at = zipped.message.indexOf(kReasonAfter);
+        QString reason = at < 0 ? zipped.message : zipped.message.mid(at + kReasonAfter.size());
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        log.append(lead + QStringLiteral(" could not be created: ") + reason + u'.');
+        return false;
+    }
+    log.append(lead + QStringLiteral(" with ") + QString::number(zipped.files.size()) +
+               QStringLiteral(" files has been created."));
+    return true;
 }

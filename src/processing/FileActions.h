@@ -6,10 +6,12 @@
 #include "processing/ProcessLog.h"
 #include "project/project.h"
 
+#include <QStringList>
 #include <cstdint>
 
-// The two file actions of a run: deleting the source GPX after the split and renaming the
-// .prc file to the Pocket Query name. Each checks its outcome and logs what really happened.
+// The file actions of a run: deleting the source GPX after the split, renaming the .prc file
+// to the Pocket Query name and handing the files on in one zip archive. Each checks its
+// outcome and logs what really happened.
 class FileActions {
 public:
     // Deletes the source GPX file, but only when it held caches, every part of the split was
@@ -26,4 +28,9 @@ public:
     // name now.
     static bool renamePrc(const project& record, const QString& queryFileName, FileWriter& writer,
                           ProcessLog& log);
+
+    // Writes `queryFileName` + ".zip" holding `files` (names in the folder) as they are now,
+    // never over an existing file, and logs what happened. True when it was created.
+    static bool createZip(const project& record, const QString& queryFileName,
+                          const QStringList& files, FileWriter& writer, ProcessLog& log);
 };

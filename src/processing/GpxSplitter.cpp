@@ -8,6 +8,10 @@
 #include "processing/PartText.h"
 #include "processing/WriteFailureText.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -30,6 +34,25 @@ std::map<std::int64_t, QString> partsInFolder(FileCalls& calls, const QString& f
         if (const std::int64_t n = names.numberOf(file); n > 0 && file != source)
             parts[n] = file;
     return parts;
+}
+
+// A count as the log shows large numbers: with commas between thousands ("1,234").
+QString counted(std::int64_t n) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n));
+}
+
+// Whether the user's home trash can take a file. Qt 6.4 falls back on it for every file, and
+// when it cannot be made there, moves the file into "files" below the working folder instead
+// of failing: so no file is handed to it without this trash.
+bool homeTrashUsable() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return false;
+    const QFileInfo trash(data + QStringLiteral("/Trash"));
+    if (trash.exists())
+        return trash.isDir() && trash.isWritable();
+    const QFileInfo folder(data);
+    return folder.isDir() && folder.isWritable();
 }
 
 } // namespace
@@ -64,7 +87,13 @@ GpxSplitter::Outcome GpxSplitter::run() {
     const std::map<std::int64_t, QString> earlierParts =
         partsInFolder(m_writer.calls(), m_record.path, names, m_record.GPXFile.name());
     const QString folderName = FolderItem(m_record.path).displayName();
-    const CacheSerializer serializer(root);
+    const CacheSerializer serializer(root, {m_options.removeHTML, m_options.removeDescriptions});
+    // What the serializer changed: of the part being filled, and of the parts put in place.
+    CacheSerializer::Changes partChanges;
+    std::int64_t htmlRemoved = 0;
+    std::int64_t cachesEmptied = 0;
+    std::int64_t partCachesEmptied = 0;
+    CacheSerializer::Changes shareChanges;
 
     pugi::xml_node cache = layout.firstCache();
     Outcome outcome;
@@ -113,12 +142,15 @@ GpxSplitter::Outcome GpxSplitter::run() {
     const auto serializeShare = [&](pugi::xml_node next) {
         const pugi::xml_node end = next ? cache.next_sibling() : pugi::xml_node();
         if (share == cache && cache.next_sibling() == end) {
-            serializer.serialize(cache, cacheText);
+            shareChanges = serializer.serialize(cache, cacheText);
             return;
         }
         cacheText.clear();
+        shareChanges = {};
         for (pugi::xml_node n = share; n != end; n = n.next_sibling()) {
-            serializer.serialize(n, nodeText);
+            const CacheSerializer::Changes c = serializer.serialize(n, nodeText);
+            shareChanges.htmlRemoved += c.htmlRemoved;
+            shareChanges.emptied += c.emptied;
             cacheText += nodeText;
         }
     };
@@ -130,6 +162,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
             ++partNumber;
             const QString partName = names.of(partNumber);
             part.restart();
+            partChanges = {};
+            partCachesEmptied = 0;
             while (cache) {
                 m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
                 const pugi::xml_node next = GpxLayout::nextCache(cache);
@@ -146,6 +180,9 @@ GpxSplitter::Outcome GpxSplitter::run() {
                     break;
                 }
                 part.append(cacheText);
+                partChanges.htmlRemoved += shareChanges.htmlRemoved;
+                if (shareChanges.emptied > 0)
+                    ++partCachesEmptied;
                 expected.add(cache);
                 haveText = false;
                 const QString label = GpxLayout::labelOf(cache);
@@ -174,6 +211,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
                     m_checker->add(done);
                 written.push_back(std::move(done));
                 placed.insert(partName);
+                htmlRemoved += partChanges.htmlRemoved;
+                cachesEmptied += partCachesEmptied;
             }
             // A part that could not be written stops the split: the parts after it could not
             // make up for it, since the source is kept anyway.
@@ -212,15 +251,28 @@ GpxSplitter::Outcome GpxSplitter::run() {
         m_log.append(summary);
         outcome.notDone = summary;
     }
+    // Emptied descriptions leave no HTML to remove, so with both options only they are told.
+    if (m_options.removeDescriptions)
+        m_log.append(QStringLiteral("Descriptions removed from ") + counted(cachesEmptied) +
+                     QStringLiteral(" caches."));
+    else if (m_options.removeHTML)
+        m_log.append(QStringLiteral("HTML tags removed from ") + counted(htmlRemoved) +
+                     QStringLiteral(" cache descriptions."));
     outcome.written = std::move(written);
 
-    // Parts of an earlier run beside these: copied together, they would repeat caches.
+    // Parts of an earlier run beside these: copied together, they would repeat caches. They
+    // go to the trash, where the user can still get them back.
+    const bool trash = !earlierParts.empty() && homeTrashUsable();
     for (const auto& [n, name] : earlierParts) {
-        if (placed.count(name))
+        if (placed.count(name)) {
             m_log.append(name + QStringLiteral(" of an earlier run has been replaced."));
-        else
+        } else if (trash && QFile::moveToTrash(m_record.path + name)) {
+            m_writer.noteChange();
+            m_log.append(name + QStringLiteral(" of an earlier run has been moved to the trash."));
+        } else {
             m_log.append(name + QStringLiteral(" of an earlier run is still in the folder; it "
                                                "is not one of the parts of this run."));
+        }
     }
     return outcome;
 }

@@ -64,7 +64,8 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
     FileWriter writer(record.path, calls);
     try {
         const RunFileNames names = RunFileNames::of(record, options);
-        const bool writes = options.splitGPX || options.renamePRC || options.saveLog;
+        const bool writes =
+            options.splitGPX || options.renamePRC || options.saveLog || options.createZIP;
         if (writes)
             lock.emplace(record.path, calls);
         if (lock && lock->heldByAnother()) {
@@ -83,6 +84,8 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
         // Temporary files that a run cut short (a power cut) left behind.
         if (writes)
             writer.removeLeftovers();
+        // The files the archive is to hold, under their names at the end of the run.
+        QStringList zipped;
         if (options.splitGPX) {
             // The parts are read back as the split goes on, when the source is to go.
             std::optional<PartChecker> checker;
@@ -94,6 +97,8 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
             result.caches = outcome.caches;
             result.parts = outcome.parts;
             result.split = outcome.notDone.isEmpty();
+            for (const PartReadBack::Written& part : outcome.written)
+                zipped << part.name;
             if (!result.split)
                 result.notDone << outcome.notDone;
             if (options.deleteSourceGPX) {
@@ -113,6 +118,19 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
             result.logSaved = failure.isEmpty();
             if (!result.logSaved)
                 result.notDone << failure;
+        }
+        if (options.createZIP) {
+            // Without a split the source goes as it is.
+            if (!options.splitGPX && !record.GPXFile.isEmpty() &&
+                calls.exists(record.GPXFile.absolutePath()))
+                zipped << record.GPXFile.name();
+            const QString prcName =
+                result.prcNamed ? names.prcBase + QStringLiteral(".prc") : record.PRCFile.name();
+            if (!record.PRCFile.isEmpty() && calls.exists(record.path + prcName))
+                zipped << prcName;
+            result.zipCreated = FileActions::createZip(record, names.prcBase, zipped, writer, log);
+            if (!result.zipCreated)
+                result.notDone << lastLine(log);
         }
     } catch (const Failure& e) {
         reportUnexpected(log, result, e.message());

@@ -8,9 +8,9 @@
 #include "project/project.h"
 
 // One processing run over a scanned project: split (with the deletion of the source), rename
-// of the .prc file, saving of the log, in that order, reported through `out`. Never throws:
-// an unexpected error ends the run with a line in the log, and out.finished() is always
-// called, once everything the run changed in the folder is on the disk. The files are
+// of the .prc file, saving of the log, the zip archive, in that order, reported through `out`.
+// Never throws: an unexpected error ends the run with a line in the log, and out.finished() is
+// always called, once everything the run changed in the folder is on the disk. The files are
 // written and synced through `calls`. Returns what was done and what was not.
 class ProcessingRun {
 public:

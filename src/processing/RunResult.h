@@ -20,6 +20,8 @@ struct RunResult {
     // The .prc file has the Pocket Query's name now, renamed or already so.
     bool prcNamed = false;
     bool logSaved = false;
+    // The zip archive of the run's files is in the folder.
+    bool zipCreated = false;
     // Another run held the folder, so this one changed nothing there.
     bool refused = false;
     // The run stopped on an error it could not say more of (memory ran out even for the line

@@ -10,6 +10,7 @@
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
 #include "Tmpfs.h"
+#include "TrashHome.h"
 #include "processing/LogFile.h"
 #include "processing/ProcessingRun.h"
 #include "project/FolderScan.h"
@@ -227,14 +228,12 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          {},
          cacheLines +
              QStringList{allWritten[0],
-                         "Q part 4.gpx of an earlier run is still in the folder; it is not one "
-                         "of the parts of this run.",
-                         "Q part 10.gpx of an earlier run is still in the folder; it is not one "
-                         "of the parts of this run."} +
+                         "Q part 4.gpx of an earlier run has been moved to the trash.",
+                         "Q part 10.gpx of an earlier run has been moved to the trash."} +
              allWritten.mid(1),
-         {"Log Q.txt", "Q part 05.gpx", parts[0], "Q part 10.gpx", parts[1], parts[2],
-          "Q part 4.gpx", "Q part 6.txt", "Q part 8.gpx", "Q.prc", "R part 7.gpx"},
-         {"12345.gpx", "12345.prc"}},
+         {"Log Q.txt", "Q part 05.gpx", parts[0], parts[1], parts[2], "Q part 6.txt",
+          "Q part 8.gpx", "Q.prc", "R part 7.gpx"},
+         {"12345.gpx", "12345.prc", "Q part 4.gpx", "Q part 10.gpx"}},
         {"temporary files an interrupted run left are removed, the user's are not",
          [](QDir d) {
              writeFile(d.filePath(".morvane-0a1b2c3d4e.tmp"), "left by a power cut");
@@ -280,6 +279,8 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          {parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx", "12345.prc"}},
     };
+    // Parts of an earlier run that this one does not replace go to a trash of the test's own.
+    const TrashHome trash;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir parent;

@@ -3,6 +3,7 @@
 #include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
+#include "TrashHome.h"
 #include "platform/FileWriter.h"
 #include "processing/LogFile.h"
 #include "processing/ProcessingRun.h"
@@ -329,6 +330,7 @@ TEST(Run, ARerunWithALargerSizeNamesThePartsAnEarlierRunLeft) {
 
     options.maxFileSizeKB = 3;
     options.deleteSourceGPX = true;
+    const TrashHome trash;
     const RunRecorder out = folder.run(options);
     EXPECT_EQ(out.messages, QStringList());
     EXPECT_EQ(out.lines().mid(1),
@@ -339,15 +341,13 @@ TEST(Run, ARerunWithALargerSizeNamesThePartsAnEarlierRunLeft) {
                            "maximum file size of 3kB.",
                            "Q part 1.gpx of an earlier run has been replaced.",
                            "Q part 2.gpx of an earlier run has been replaced.",
-                           "Q part 3.gpx of an earlier run is still in the folder; it is not one "
-                           "of the parts of this run.",
+                           "Q part 3.gpx of an earlier run has been moved to the trash.",
                            "The GPX Source File 12345.gpx has been deleted."}));
-    EXPECT_EQ(folder.files(),
-              (QStringList{"12345.prc", "Q part 1.gpx", "Q part 2.gpx", "Q part 3.gpx"}));
+    EXPECT_EQ(folder.files(), (QStringList{"12345.prc", "Q part 1.gpx", "Q part 2.gpx"}));
     EXPECT_EQ(readFile(folder.file("Q part 1.gpx")), kHeader + caches[0] + caches[1] + kFooter);
     EXPECT_EQ(readFile(folder.file("Q part 2.gpx")), kHeader + caches[2] + kFooter);
-    // Nothing this run did not write is touched.
-    EXPECT_EQ(readFile(folder.file("Q part 3.gpx")), oldThird);
+    // The part this run did not replace is in the trash as it was, to be got back from there.
+    EXPECT_EQ(readFile(trash.trashed("Q part 3.gpx")), oldThird);
 }
 
 TEST(Run, ALogFileThatCannotBeWrittenIsReported) {
