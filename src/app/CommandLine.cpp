@@ -23,6 +23,12 @@ constexpr SwitchRow kSwitches[] = {
      &HeadlessRun::Request::renamePrc},
     {"save-log", "save the processing log as a text file in the folder.",
      &HeadlessRun::Request::saveLog},
+    {"remove-html", "write the cache descriptions of the parts as plain text.",
+     &HeadlessRun::Request::removeHtml},
+    {"remove-descriptions", "write the caches of the parts without descriptions.",
+     &HeadlessRun::Request::removeDescriptions},
+    {"zip", "put the parts (or the GPX file) and the .prc file into QUERY.zip.",
+     &HeadlessRun::Request::zip},
 };
 
 // The program's options, built the same way for parsing and for the help text.
@@ -50,10 +56,11 @@ void addOptions(QCommandLineParser& parser) {
         "  1  nothing was done: the folder is missing, is no folder, holds no readable\n"
         "     Pocket Query, lacks a file that an option needs, or another run is\n"
         "     processing it\n"
-        "  2  wrong arguments (a size below 50, --delete-source or --rename-gpx without\n"
-        "     --split, an unknown option); nothing was touched\n"
+        "  2  wrong arguments (a size below 50, --delete-source, --rename-gpx,\n"
+        "     --remove-html or --remove-descriptions without --split, --save-log or --zip\n"
+        "     without --split or --rename-prc, an unknown option); nothing was touched\n"
         "  3  the run took place but something asked was not done (a part, the log file,\n"
-        "     the rename, the deletion); the log and the messages say what\n"
+        "     the rename, the deletion, the zip archive); the log and the messages say what\n"
         "  4  everything asked was done, but the output could not all be written (its\n"
         "     reader went away)\n"
         "Without a display, only --help, --version and --process work (exit 2 otherwise)."));
@@ -212,7 +219,8 @@ QString CommandLine::helpText() {
     const qsizetype usageEnd = text.indexOf(u'\n');
     return QStringLiteral("Usage: morvane-assistant [FOLDER...]\n"
                           "       morvane-assistant --process FOLDER [--split K] [--rename-gpx] "
-                          "[--delete-source] [--rename-prc] [--save-log]\n") +
+                          "[--delete-source] [--rename-prc] [--save-log] [--remove-html] "
+                          "[--remove-descriptions] [--zip]\n") +
            text.mid(usageEnd + 1);
 }
 

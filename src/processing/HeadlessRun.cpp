@@ -34,9 +34,15 @@ std::optional<QString> HeadlessRun::usageError(const Request& request) {
         return QStringLiteral("--rename-gpx needs --split K.");
     if (request.deleteSource && !request.split)
         return QStringLiteral("--delete-source needs --split K.");
-    // And the log file only with something to log.
+    if (request.removeHtml && !request.split)
+        return QStringLiteral("--remove-html needs --split K.");
+    if (request.removeDescriptions && !request.split)
+        return QStringLiteral("--remove-descriptions needs --split K.");
+    // And the log file and the archive only with something to log and to hand on.
     if (request.saveLog && !request.split && !request.renamePrc)
         return QStringLiteral("--save-log needs --split K or --rename-prc.");
+    if (request.zip && !request.split && !request.renamePrc)
+        return QStringLiteral("--zip needs --split K or --rename-prc.");
     return std::nullopt;
 }
 
@@ -105,6 +111,9 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
     marks.renameGpx = request.renameGpx;
     marks.deleteSource = request.deleteSource;
     marks.saveLog = request.saveLog;
+    marks.removeHtml = request.removeHtml;
+    marks.removeDescriptions = request.removeDescriptions;
+    marks.createZip = request.zip;
     const ProcessOptions options = OptionRules::optionsFor(in, states, marks);
 
     ConsoleOutput console(out, err);

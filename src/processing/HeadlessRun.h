@@ -33,9 +33,15 @@ public:
         bool deleteSource = false;
         bool renamePrc = false;
         bool saveLog = false;
+        bool removeHtml = false;
+        bool removeDescriptions = false;
+        bool zip = false;
 
         // Whether any run option was given.
-        bool asksARun() const { return split || renameGpx || deleteSource || renamePrc || saveLog; }
+        bool asksARun() const {
+            return split || renameGpx || deleteSource || renamePrc || saveLog || removeHtml ||
+                   removeDescriptions || zip;
+        }
     };
 
     // Why the request cannot be obeyed on any folder: one line for a usage error, or none.

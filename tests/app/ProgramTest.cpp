@@ -212,7 +212,8 @@ private slots:
             // Every option of the run for scripts is explained.
             for (const char* option :
                  {"--process <FOLDER>", "--split <K>", "--rename-gpx", "--delete-source",
-                  "--rename-prc", "--save-log", "--version"})
+                  "--rename-prc", "--save-log", "--remove-html", "--remove-descriptions", "--zip",
+                  "--version"})
                 QVERIFY2(r.out.contains(option), option);
         }
     }
@@ -244,6 +245,20 @@ private slots:
             << "-" << QStringList{"12345 part 1.gpx", "12345.gpx"} << QStringList{};
         QTest::newRow("facts only") << "good" << QStringList{} << 0 << "Number of Caches: 40\n---"
                                     << "-" << same << QStringList{};
+        QTest::newRow("plain-text descriptions and the archive")
+            << "good" << QStringList{"--split", "50", "--remove-html", "--rename-prc", "--zip"} << 0
+            << "HTML tags removed from 40 cache descriptions."
+            << "-" << QStringList{"12345 part 1.gpx", "12345.gpx", "My Query.prc", "My Query.zip"}
+            << QStringList{"12345.prc"};
+        QTest::newRow("no descriptions")
+            << "good" << QStringList{"--split", "50", "--remove-descriptions"} << 0
+            << "Descriptions removed from 40 caches."
+            << "-" << QStringList{"12345 part 1.gpx", "12345.gpx"} << QStringList{"My Query.zip"};
+        QTest::newRow("the archive of the source and the .prc file")
+            << "good" << QStringList{"--rename-prc", "--zip"} << 0
+            << "Zip archive My Query.zip with 2 files has been created."
+            << "-" << QStringList{"12345.gpx", "My Query.prc", "My Query.zip"}
+            << QStringList{"12345.prc"};
         // 1: the folder cannot serve what was asked; nothing written.
         QTest::newRow("missing folder") << "missing" << all << 1 << ""
                                         << "could not be found." << QStringList{} << QStringList{};
@@ -277,6 +292,14 @@ private slots:
             << "--rename-gpx needs --split K." << same << QStringList{};
         QTest::newRow("--save-log alone") << "good" << QStringList{"--save-log"} << 2 << ""
                                           << "--save-log needs" << same << QStringList{};
+        for (const char* option : {"--remove-html", "--remove-descriptions"})
+            QTest::addRow("%s without --split", option)
+                << "good" << QStringList{option, "--rename-prc"} << 2 << ""
+                << QString::fromLatin1(option) + QStringLiteral(" needs --split K.") << same
+                << QStringList{};
+        QTest::newRow("--zip alone")
+            << "good" << QStringList{"--zip"} << 2 << ""
+            << "--zip needs --split K or --rename-prc." << same << QStringList{};
         // 3: the run took place, something asked was not done.
         QTest::newRow("a part cannot be written")
             << "partIsFolder" << all << 3 << "Splitting stopped."
@@ -291,6 +314,10 @@ private slots:
             << "prcTaken" << QStringList{"--rename-prc"} << 3
             << "12345.prc has kept its name because My Query.prc already exists"
             << "-" << QStringList{"12345.prc", "My Query.prc"} << QStringList{};
+        QTest::newRow("the archive's name is taken")
+            << "zipTaken" << QStringList{"--rename-prc", "--zip"} << 3
+            << "Zip archive My Query.zip could not be created: it already exists in the folder."
+            << "-" << QStringList{"My Query.prc", "My Query.zip"} << QStringList{"12345.prc"};
         QTest::newRow("a read-only folder") << "readOnly" << all << 3 << "Splitting stopped."
                                             << "Read-only file system" << same << QStringList{};
         QTest::newRow("a full disk")
@@ -338,6 +365,8 @@ private slots:
             QVERIFY(QDir(folder).mkdir(QStringLiteral("My Query part 2.gpx")));
         if (setup == u"logIsFolder")
             QVERIFY(QDir(folder).mkdir(QStringLiteral("Log My Query.txt")));
+        if (setup == u"zipTaken")
+            writeFile(folder + QStringLiteral("/My Query.zip"), "taken");
         if (setup == u"prcTaken")
             writeFile(folder + QStringLiteral("/My Query.prc"), "taken");
         if (setup == u"readOnly")
