@@ -38,16 +38,25 @@ QStringList flagsOf(const Asked& asked) {
         f << QStringLiteral("--rename-prc");
     if (asked.saveLog)
         f << QStringLiteral("--save-log");
+    if (asked.removeHtml)
+        f << QStringLiteral("--remove-html");
+    if (asked.removeDescriptions)
+        f << QStringLiteral("--remove-descriptions");
+    if (asked.zip)
+        f << QStringLiteral("--zip");
     return f;
 }
 
 // Every file of a folder with its bytes, the folder's own path taken out of the texts (the
-// log names it), so that runs in two folders compare.
+// log names it), so that runs in two folders compare. A zip archive holds the times of its
+// files, which differ between two runs: only that it is there compares.
 QMap<QString, QByteArray> contentsOf(const QString& folder) {
     QMap<QString, QByteArray> files;
     const QByteArray path = QDir(folder).absolutePath().toUtf8();
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        files.insert(name, readFile(folder + u'/' + name).replace(path, "FOLDER"));
+        files.insert(name, name.endsWith(QStringLiteral(".zip"))
+                               ? QByteArray("a zip archive")
+                               : readFile(folder + u'/' + name).replace(path, "FOLDER"));
     return files;
 }
 
@@ -99,6 +108,18 @@ private slots:
         namesWithoutSplit.renameGpx = true;
         Asked gpxOptions = every;
         gpxOptions.renamePrc = false;
+        Asked everyNew = every;
+        everyNew.removeHtml = everyNew.zip = true;
+        Asked noDescriptions = split("60");
+        noDescriptions.removeDescriptions = true;
+        Asked plainWithoutSplit = prcOnly;
+        plainWithoutSplit.removeHtml = true;
+        Asked emptyWithoutSplit = prcOnly;
+        emptyWithoutSplit.removeDescriptions = true;
+        Asked zipOnly;
+        zipOnly.zip = true;
+        Asked prcAndZip = prcOnly;
+        prcAndZip.zip = true;
 
         QTest::newRow("both files, every option") << true << true << every << true;
         QTest::newRow("size 50") << true << true << split("50") << true;
@@ -114,6 +135,16 @@ private slots:
         QTest::newRow("only the .prc, the split") << false << true << split("50") << false;
         QTest::newRow("only the .prc, its rename") << false << true << prcOnly << false;
         QTest::newRow("neither file") << false << false << every << false;
+        QTest::newRow("plain-text descriptions and the archive")
+            << true << true << everyNew << true;
+        QTest::newRow("no descriptions") << true << true << noDescriptions << true;
+        QTest::newRow("plain text without the split") << true << true << plainWithoutSplit << false;
+        QTest::newRow("no descriptions without the split")
+            << true << true << emptyWithoutSplit << false;
+        QTest::newRow("the archive alone") << true << true << zipOnly << false;
+        QTest::newRow("the .prc rename and the archive") << true << true << prcAndZip << true;
+        QTest::newRow("only the .prc, its rename and the archive")
+            << false << true << prcAndZip << false;
     }
 
     void sameVerdict() {
@@ -144,11 +175,16 @@ private slots:
         setBox(w, "boxDeleteSourceGPX", asked.deleteSource);
         setBox(w, "boxRenamePRC", asked.renamePrc);
         setBox(w, "boxSaveLog", asked.saveLog);
+        setBox(w, "boxRemoveHTML", asked.removeHtml);
+        setBox(w, "boxRemoveCacheDescriptions", asked.removeDescriptions);
+        setBox(w, "boxCreateZIP", asked.zip);
         const ProcessOptions o = w->runOptions();
         const bool windowDoesAllAsked =
             child<QPushButton>(w, "btnProcess")->isEnabled() && o.splitGPX == asked.split &&
             o.renameGPX == asked.renameGpx && o.deleteSourceGPX == asked.deleteSource &&
-            o.renamePRC == asked.renamePrc && o.saveLog == asked.saveLog;
+            o.renamePRC == asked.renamePrc && o.saveLog == asked.saveLog &&
+            o.removeHTML == asked.removeHtml && o.removeDescriptions == asked.removeDescriptions &&
+            o.createZIP == asked.zip;
 
         // The command line with the same options.
         QProcess script;
