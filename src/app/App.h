@@ -32,9 +32,8 @@ public:
     // (none: a new, empty one), in front. Refused (false) while a run is under way.
     bool openHandedOver(const QStringList& folders);
 
-    // ProjectOpener: opens `folder` in a new settings window or in `target`. A Pocket Query
-    // zip opens as its folder (PocketQueryZip), or a message over the window says why not. An
-    // empty item or one that is neither only provides the window.
+    // ProjectOpener: opens `folder` in a new settings window or in `target`. An empty item
+    // or one that is no folder only provides the window; a Pocket Query zip opens as its folder.
     void startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) override;
 
     // Brings the states of the program's own menu items up to date.

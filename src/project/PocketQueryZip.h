@@ -6,31 +6,28 @@
 
 #include <QString>
 
-// A Pocket Query as it is downloaded, a zip of its files, opened as the folder it unpacks to:
-// a new folder beside the zip, named after it. Nothing is ever written over: a folder that
-// already holds the zip's files is opened as it is, any other name that is taken is passed.
+// A Pocket Query as downloaded, a zip of its files, opened as the folder beside it named after
+// it ("1234567.zip": "1234567"), so that the user need not unzip it first. Nothing is ever
+// written over: a folder that holds the zip's files already opens as it is, any other taken
+// name is passed for "1234567 (2)", "1234567 (3)", ...; a refused zip leaves nothing behind.
 class PocketQueryZip {
 public:
     // The folder to open, or why there is none.
     struct Result {
         // Absolute path of the folder; empty when the zip cannot be opened.
         QString folder;
-        // One message for the user naming the zip and the reason; empty on success.
+        // For the user: names the zip and the reason; empty on success.
         QString message;
-        // True when the folder was made and filled now, false when it was found as it is.
+        // Made and filled now, rather than found holding the files (nothing written then).
         bool extracted = false;
 
         bool ok() const { return !folder.isEmpty(); }
     };
 
-    // Whether `path` is opened as a zip: a file named *.zip that begins as a zip archive does,
-    // so that a file merely named so is told apart as any other file that is no folder.
+    // A file named *.zip that begins as a zip archive: one merely named so is any other file.
     static bool isZip(const QString& path);
 
-    // The folder beside `zipPath` named after its base name ("1234567.zip": "1234567"), else
-    // "1234567 (2)", "1234567 (3)", ...: the first that either holds files of the same names
-    // and bytes as the zip's files (opened as it is, nothing written) or does not exist (made
-    // and filled by ZipArchive::extract). On a refusal nothing is left behind.
+    // The first candidate folder that holds the zip's files, else the first free one, filled.
     static Result open(const QString& zipPath, FileCalls& calls = FileCalls::system(),
                        const ZipLimits& limits = ZipLimits());
 };
