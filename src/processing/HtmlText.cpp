@@ -523,8 +523,16 @@ std::string HtmlText::toPlainText(std::string_view html) {
         return {};
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                         HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT;
+    // One parser per thread, reset for every text: setting one up costs more than most
+    // descriptions take to parse.
+    struct ContextFree {
+        void operator()(htmlParserCtxtPtr context) const { htmlFreeParserCtxt(context); }
+    };
+    thread_local const std::unique_ptr<htmlParserCtxt, ContextFree> context(htmlNewParserCtxt());
     const std::unique_ptr<xmlDoc, DocumentFree> document(
-        htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8", options));
+        context ? htmlCtxtReadMemory(context.get(), html.data(), int(html.size()), nullptr, "UTF-8",
+                                     options)
+                : htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8", options));
     if (!document)
         return {};
     return Walker().run(document.get());
