@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <limits>
 #include <map>
 #include <new>
@@ -155,6 +157,56 @@ GpxSplitter::Outcome GpxSplitter::run() {
         }
     };
 
+    // Changed descriptions cost far more to write than caches as they stand: they are written
+    // ahead in batches on a thread of their own, in document order, while the split fills its
+    // parts. The walk mirrors the split's own, so the front of `ahead` is the current cache.
+    struct Ahead {
+        pugi::xml_node share, cache, next;
+        std::string text;
+        CacheSerializer::Changes changes;
+    };
+    const bool writeAhead = m_options.removeHTML || m_options.removeDescriptions;
+    std::deque<Ahead> ahead;
+    pugi::xml_node walkCache = cache;
+    pugi::xml_node walkShare = cache;
+    const auto writeOne = [&serializer](Ahead& a) {
+        const pugi::xml_node end = a.next ? a.cache.next_sibling() : pugi::xml_node();
+        std::string node;
+        for (pugi::xml_node n = a.share; n != end; n = n.next_sibling()) {
+            const CacheSerializer::Changes c = serializer.serialize(n, node);
+            a.changes.htmlRemoved += c.htmlRemoved;
+            a.changes.emptied += c.emptied;
+            a.text += node;
+        }
+    };
+    // The batch being written on the other thread while the split uses the one before.
+    std::future<std::vector<Ahead>> coming;
+    const auto launch = [&]() {
+        constexpr std::size_t kBatch = 256;
+        std::vector<Ahead> batch;
+        while (walkCache && batch.size() < kBatch) {
+            const pugi::xml_node next = GpxLayout::nextCache(walkCache);
+            batch.push_back({walkShare, walkCache, next, {}, {}});
+            walkShare = walkCache.next_sibling();
+            walkCache = next;
+        }
+        if (batch.empty())
+            return;
+        coming = std::async(std::launch::async, [&writeOne, b = std::move(batch)]() mutable {
+            for (Ahead& a : b)
+                writeOne(a);
+            return std::move(b);
+        });
+    };
+    const auto fillAhead = [&]() {
+        if (!coming.valid())
+            launch();
+        std::vector<Ahead> batch = coming.get();
+        launch();
+        for (Ahead& a : batch)
+            ahead.push_back(std::move(a));
+    };
+
     std::int64_t partNumber = 0;
     bool stopped = false;
     try {
@@ -168,7 +220,15 @@ GpxSplitter::Outcome GpxSplitter::run() {
                 m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
                 const pugi::xml_node next = GpxLayout::nextCache(cache);
                 if (!haveText) {
-                    serializeShare(next);
+                    if (writeAhead) {
+                        if (ahead.empty())
+                            fillAhead();
+                        cacheText.swap(ahead.front().text);
+                        shareChanges = ahead.front().changes;
+                        ahead.pop_front();
+                    } else {
+                        serializeShare(next);
+                    }
                     cacheLength = std::int64_t(cacheText.size());
                 }
                 const bool fits = part.length() + cacheLength < limit;
@@ -223,6 +283,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
         // so that the lines below can be written.
         part = PartText();
         cacheText = std::string();
+        ahead = std::deque<Ahead>();
         stopped = true;
         const QString line = WriteFailureText::outOfMemory();
         m_log.append(line);
