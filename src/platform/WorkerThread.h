@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/HandOver.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -21,11 +23,16 @@ public:
     static void run(QObject* context, std::function<Result()> work,
                     std::function<void(Result)> done) {
         auto result = std::make_shared<std::optional<Result>>();
-        QThread* thread = QThread::create([work = std::move(work), result] { *result = work(); });
+        QThread* thread = QThread::create([work = std::move(work), result] {
+            *result = work();
+            HandOver::give(result.get());
+        });
         QObject::connect(
             thread, &QThread::finished, thread,
             [thread, result, done = std::move(done), receiver = QPointer<QObject>(context)] {
                 thread->wait();
+                // The join orders the result before this read, but inside Qt's library.
+                HandOver::take(result.get());
                 if (receiver && *result)
                     done(std::move(**result));
                 thread->deleteLater();
