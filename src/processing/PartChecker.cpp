@@ -35,22 +35,27 @@ void PartChecker::add(const PartReadBack::Written& part) {
     m_wake.notify_all();
 }
 
+void PartChecker::checkFront(std::unique_lock<std::mutex>& lock) {
+    const PartReadBack::Written part = m_queue.front();
+    m_queue.pop_front();
+    m_busy = true;
+    lock.unlock();
+    try {
+        Verdict verdict = check(part);
+        lock.lock();
+        m_verdicts[part.name] = std::move(verdict);
+    } catch (const std::bad_alloc&) {
+        lock.lock();
+        m_outOfMemory = true;
+    }
+    m_busy = false;
+}
+
 std::map<QString, PartChecker::Verdict> PartChecker::finish() {
     std::unique_lock lock(m_mutex);
     if (m_noThread || !m_thread.joinable()) {
-        while (!m_queue.empty() && !m_outOfMemory) {
-            const PartReadBack::Written part = m_queue.front();
-            m_queue.pop_front();
-            lock.unlock();
-            try {
-                Verdict verdict = check(part);
-                lock.lock();
-                m_verdicts[part.name] = std::move(verdict);
-            } catch (const std::bad_alloc&) {
-                lock.lock();
-                m_outOfMemory = true;
-            }
-        }
+        while (!m_queue.empty() && !m_outOfMemory)
+            checkFront(lock);
     } else {
         m_wake.wait(lock, [this] { return (m_queue.empty() && !m_busy) || m_outOfMemory; });
     }
@@ -65,19 +70,7 @@ void PartChecker::loop() {
         m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
         if (m_stopping || m_outOfMemory)
             break;
-        const PartReadBack::Written part = m_queue.front();
-        m_queue.pop_front();
-        m_busy = true;
-        lock.unlock();
-        try {
-            Verdict verdict = check(part);
-            lock.lock();
-            m_verdicts[part.name] = std::move(verdict);
-        } catch (const std::bad_alloc&) {
-            lock.lock();
-            m_outOfMemory = true;
-        }
-        m_busy = false;
+        checkFront(lock);
         m_wake.notify_all();
     }
 }

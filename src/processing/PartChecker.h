@@ -40,6 +40,8 @@ public:
 
 private:
     void loop();
+    // Checks the part at the front of the queue, the lock given up meanwhile.
+    void checkFront(std::unique_lock<std::mutex>& lock);
     // Checks one part through its own descriptor of the folder.
     Verdict check(const PartReadBack::Written& part);
 

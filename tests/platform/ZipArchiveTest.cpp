@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ZipArchive.h"
+#include "HandMadeZip.h"
 #include "NoSyncCalls.h"
 
 #include <QDir>
@@ -13,38 +14,6 @@
 #include <zip.h>
 
 namespace {
-
-// An entry of a hand-made archive.
-struct Entry {
-    std::string name;
-    QByteArray data;
-    // The unix mode in the external attributes; 0 leaves libzip's own.
-    mode_t mode = 0;
-};
-
-// Writes an archive of `entries` with libzip, deflated; false when libzip failed.
-bool makeZip(const QString& path, const std::vector<Entry>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_EXCL, &error);
-    if (!archive)
-        return false;
-    for (const Entry& e : entries) {
-        zip_source_t* source =
-            zip_source_buffer(archive, e.data.constData(), zip_uint64_t(e.data.size()), 0);
-        const bool folder = !e.name.empty() && e.name.back() == '/';
-        const zip_int64_t index = folder ? zip_dir_add(archive, e.name.c_str(), 0)
-                                         : zip_file_add(archive, e.name.c_str(), source, 0);
-        if (folder)
-            zip_source_free(source);
-        if (index < 0 || (e.mode != 0 && zip_file_set_external_attributes(
-                                             archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                             zip_uint32_t(e.mode) << 16) != 0)) {
-            zip_discard(archive);
-            return false;
-        }
-    }
-    return zip_close(archive) == 0;
-}
 
 QByteArray contentOf(const QString& path) {
     QFile f(path);
@@ -69,7 +38,7 @@ const QByteArray kPrc = QByteArray("\0\1BOOKMTCH\xff", 12);
 TEST(ZipArchive, ExtractsAWholeArchiveOrNothing) {
     struct Case {
         const char* what;
-        std::vector<Entry> entries;
+        std::vector<ZipEntry> entries;
         // The files written, or empty when the archive is refused...
         QStringList files;
         // ... with this in its message.
@@ -128,12 +97,12 @@ TEST(ZipArchive, ExtractsAWholeArchiveOrNothing) {
         SCOPED_TRACE(c.what);
         QTemporaryDir tmp;
         const QString zip = tmp.filePath(QStringLiteral("pq 1234567.zip"));
-        // makeZip refuses equal names itself: two entries of one name are made by renaming.
-        std::vector<Entry> entries = c.entries;
+        // writeZip refuses equal names itself: two entries of one name are made by renaming.
+        std::vector<ZipEntry> entries = c.entries;
         const bool twice = entries.size() == 2 && entries[0].name == entries[1].name;
         if (twice)
             entries[1].name = "Query.gpy";
-        ASSERT_TRUE(makeZip(zip, entries));
+        ASSERT_TRUE(writeZip(zip, entries));
         if (twice) {
             zip_t* archive = zip_open(QFile::encodeName(zip).constData(), 0, nullptr);
             ASSERT_NE(archive, nullptr);
@@ -158,7 +127,7 @@ TEST(ZipArchive, ExtractsAWholeArchiveOrNothing) {
         if (c.reason.isEmpty()) {
             EXPECT_TRUE(result.ok) << result.message.toStdString();
             EXPECT_EQ(result.files, c.files);
-            for (const Entry& e : c.entries)
+            for (const ZipEntry& e : c.entries)
                 if (e.name.back() != '/')
                     expected[QString::fromStdString(e.name)] = e.data;
         } else {
@@ -176,7 +145,7 @@ TEST(ZipArchive, ExtractsAWholeArchiveOrNothing) {
 TEST(ZipArchive, UnreadableArchivesAreRefusedWithLibzipsReason) {
     QTemporaryDir tmp;
     const QString whole = tmp.filePath(QStringLiteral("whole.zip"));
-    ASSERT_TRUE(makeZip(whole, {{"Query.prc", kPrc}, {"Query.gpx", kGpx.repeated(50)}}));
+    ASSERT_TRUE(writeZip(whole, {{"Query.prc", kPrc}, {"Query.gpx", kGpx.repeated(50)}}));
     const QByteArray bytes = contentOf(whole);
 
     // An archive whose second entry declares fewer bytes than it unpacks to, in both of its
@@ -223,7 +192,7 @@ TEST(ZipArchive, UnreadableArchivesAreRefusedWithLibzipsReason) {
 TEST(ZipArchive, TheLimitsCountTheWholeArchive) {
     QTemporaryDir tmp;
     const QString zip = tmp.filePath(QStringLiteral("q.zip"));
-    ASSERT_TRUE(makeZip(zip, {{"a.gpx", QByteArray(600, 'a')}, {"b.gpx", QByteArray(600, 'b')}}));
+    ASSERT_TRUE(writeZip(zip, {{"a.gpx", QByteArray(600, 'a')}, {"b.gpx", QByteArray(600, 'b')}}));
     NoSyncCalls calls;
     struct Case {
         ZipLimits limits;

@@ -184,10 +184,10 @@ TEST(CacheSerializer, DescriptionsAreEmptiedOrTurnedIntoPlainText) {
 }
 
 TEST(CacheSerializer, ARealisticQueryAndWhatTheOptionsCost) {
-    PocketQuerySpec spec;
-    spec.realistic = true;
-    spec.caches = 2000;
-    const QByteArray xml = pocketQueryXml(spec);
+    PocketQuerySpec pq;
+    pq.realistic = true;
+    pq.caches = 2000;
+    const QByteArray xml = pocketQueryXml(pq);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_buffer(xml.constData(), std::size_t(xml.size()),
                                 pugi::parse_default | pugi::parse_embed_pcdata));
@@ -195,7 +195,7 @@ TEST(CacheSerializer, ARealisticQueryAndWhatTheOptionsCost) {
     std::vector<pugi::xml_node> caches;
     for (const pugi::xml_node wpt : root.children("wpt"))
         caches.push_back(wpt);
-    ASSERT_EQ(caches.size(), std::size_t(spec.caches));
+    ASSERT_EQ(caches.size(), std::size_t(pq.caches));
 
     struct Run {
         const char* what;
@@ -232,8 +232,8 @@ TEST(CacheSerializer, ARealisticQueryAndWhatTheOptionsCost) {
                     run.bytes, run.ms[2]);
     }
     EXPECT_EQ(runs[0].changed.htmlRemoved + runs[0].changed.emptied, 0);
-    EXPECT_EQ(runs[1].changed.htmlRemoved, 2 * spec.caches);
-    EXPECT_EQ(runs[2].changed.emptied, 2 * spec.caches);
+    EXPECT_EQ(runs[1].changed.htmlRemoved, 2 * pq.caches);
+    EXPECT_EQ(runs[2].changed.emptied, 2 * pq.caches);
     EXPECT_LT(runs[2].bytes, runs[0].bytes);
 
     // Each cache with HTML removed reads back with its descriptions as HtmlText makes them.

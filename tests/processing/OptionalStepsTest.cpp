@@ -250,8 +250,9 @@ TEST(DescriptionOptions, ChangeOnlyTheDescriptionsOfTheParts) {
             }
         }
         EXPECT_FALSE(expected) << "a cache is in no part: " << expected.child_value("name");
-        if (c.html && !c.descriptions)
+        if (c.html && !c.descriptions) {
             EXPECT_GT(changedHtml, 0);
+        }
     }
     EXPECT_GT(partsOf["neither"], 2);
     EXPECT_LT(partsOf["HTML removed"], partsOf["neither"]);
@@ -354,8 +355,9 @@ TEST(ZipOption, HoldsTheFilesOfTheRunUnderTheirFinalNames) {
             members << "My Query.prc";
         if (c.members & Prc)
             members << "12345.prc";
-        if (c.split)
+        if (c.split) {
             ASSERT_GT(partFiles(folder).size(), 1);
+        }
         EXPECT_TRUE(result.complete()) << result.notDone.join(u'\n').toStdString();
         EXPECT_TRUE(result.zipCreated);
         EXPECT_EQ(out.lines().last(),
