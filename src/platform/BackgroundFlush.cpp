@@ -16,6 +16,8 @@ BackgroundFlush::~BackgroundFlush() {
     m_wake.notify_one();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 void BackgroundFlush::request() {
@@ -26,7 +28,13 @@ void BackgroundFlush::request() {
         // The flush is only a hint: without a thread (none left to the process, or no memory
         // for one) the final sync writes everything back alone.
         if (!m_thread.joinable() && !m_unavailable) {
+            // The descriptor is opened here, where running out of memory for the folder's name
+            // is caught: an exception on the thread would end the process.
             try {
+                // A descriptor of its own: syncfs reports a writeback error once per
+                // descriptor, and the writer's own sync of the folder must still learn of it.
+                m_folder = ::open(QFile::encodeName(m_folderPath).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 m_thread = std::thread(&BackgroundFlush::loop, this);
             } catch (...) {
                 m_unavailable = true;
@@ -37,10 +45,7 @@ void BackgroundFlush::request() {
 }
 
 void BackgroundFlush::loop() {
-    // A descriptor of its own: syncfs reports a writeback error once per descriptor, and the
-    // writer's own sync of the folder must still learn of it.
-    const int folder =
-        ::open(QFile::encodeName(m_folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = m_folder;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_requested || m_stopping; });
@@ -52,6 +57,4 @@ void BackgroundFlush::loop() {
             ::syncfs(folder);
         lock.lock();
     }
-    if (folder >= 0)
-        ::close(folder);
 }

@@ -33,5 +33,7 @@ private:
     bool m_stopping = false;
     // The thread could not be started: no more attempts, no flushes.
     bool m_unavailable = false;
+    // The folder, opened for the thread before it starts; -1 when it could not be.
+    int m_folder = -1;
     std::thread m_thread;
 };

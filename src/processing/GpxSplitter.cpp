@@ -20,6 +20,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -192,11 +193,17 @@ GpxSplitter::Outcome GpxSplitter::run() {
         }
         if (batch.empty())
             return;
-        coming = std::async(std::launch::async, [&writeOne, b = std::move(batch)]() mutable {
+        auto work = [&writeOne, b = std::move(batch)]() mutable {
             for (Ahead& a : b)
                 writeOne(a);
             return std::move(b);
-        });
+        };
+        // Without a thread to spare the batch is written when it is needed.
+        try {
+            coming = std::async(std::launch::async, std::move(work));
+        } catch (const std::system_error&) {
+            coming = std::async(std::launch::deferred, std::move(work));
+        }
     };
     const auto fillAhead = [&]() {
         if (!coming.valid())

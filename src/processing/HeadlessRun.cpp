@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <csignal>
+#include <new>
 
 namespace {
 
@@ -48,6 +49,23 @@ std::optional<QString> HeadlessRun::usageError(const Request& request) {
 
 int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE* out,
                      std::FILE* err) {
+    // Memory may run out where no step catches it (a line being built): the words are then
+    // written without taking any more, and the status says whether the run had begun.
+    bool runBegun = false;
+    try {
+        return runFolder(folderArg, request, out, err, runBegun);
+    } catch (const std::bad_alloc&) {
+        std::fflush(out);
+        std::fputs(runBegun ? "Processing stopped because the memory ran out.\n"
+                            : "The folder could not be read because the memory ran out.\n",
+                   err);
+        std::fflush(err);
+        return runBegun ? kNotAllDone : kCannotServe;
+    }
+}
+
+int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std::FILE* out,
+                           std::FILE* err, bool& runBegun) {
     // A reader that goes away (`| head`) must not end the run halfway through its files: the
     // writes to it fail instead, and the run finishes without its output.
     std::signal(SIGPIPE, SIG_IGN);
@@ -116,10 +134,17 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
     marks.createZip = request.zip;
     const ProcessOptions options = OptionRules::optionsFor(in, states, marks);
 
+    runBegun = true;
     ConsoleOutput console(out, err);
     const RunResult result = ProcessingRun::run(record, options, console);
     if (result.refused)
         return kCannotServe;
+    if (result.interrupted && result.notDone.isEmpty()) {
+        // Not even the words could be made: these need no memory.
+        std::fflush(out);
+        std::fputs("Processing stopped because the memory ran out.\n", err);
+        std::fflush(err);
+    }
     if (!result.complete())
         return kNotAllDone;
     return factsLost || console.outputLost() ? kOutputLost : kDone;

@@ -51,4 +51,10 @@ public:
     // request has passed usageError (the command line's parser asks it first).
     static int run(const QString& folder, const Request& request, std::FILE* out = stdout,
                    std::FILE* err = stderr);
+
+private:
+    // run() without its last resort against memory running out; sets `runBegun` once the
+    // run on the folder starts.
+    static int runFolder(const QString& folder, const Request& request, std::FILE* out,
+                         std::FILE* err, bool& runBegun);
 };

@@ -3,6 +3,7 @@
 
 #include <new>
 #include <sys/stat.h>
+#include <utility>
 
 PartChecker::PartChecker(const QString& folderPath, FileCalls& calls)
     : m_folderPath(folderPath), m_calls(calls) {}
@@ -36,7 +37,9 @@ void PartChecker::add(const PartReadBack::Written& part) {
 }
 
 void PartChecker::checkFront(std::unique_lock<std::mutex>& lock) {
-    const PartReadBack::Written part = m_queue.front();
+    // Moved, not copied: on the checker's thread nothing may allocate outside the try below,
+    // or running out of memory would end the process.
+    const PartReadBack::Written part = std::move(m_queue.front());
     m_queue.pop_front();
     m_busy = true;
     lock.unlock();
@@ -45,7 +48,9 @@ void PartChecker::checkFront(std::unique_lock<std::mutex>& lock) {
         lock.lock();
         m_verdicts[part.name] = std::move(verdict);
     } catch (const std::bad_alloc&) {
-        lock.lock();
+        // The verdict's place in the map may be what ran out, with the lock taken.
+        if (!lock.owns_lock())
+            lock.lock();
         m_outOfMemory = true;
     }
     m_busy = false;

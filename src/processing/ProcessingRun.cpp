@@ -52,12 +52,10 @@ QString lastLine(const ProcessLog& log) {
     return text.mid(text.lastIndexOf(ProcessLog::lineEnd().front()) + 1);
 }
 
-} // namespace
-
-RunResult ProcessingRun::run(const project& record, const ProcessOptions& options, RunOutput& out,
-                             FileCalls& calls) {
-    RunResult result;
-    result.asked = options;
+// The run's steps, filling `result` as they go; throws only where memory ran out outside
+// every step (its log, its last lines).
+void runSteps(const project& record, const ProcessOptions& options, RunOutput& out,
+              FileCalls& calls, RunResult& result) {
     ProcessLog log(out);
     // Held from before the first change in the folder to after the last sync there.
     std::optional<FolderLock> lock;
@@ -79,7 +77,7 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
             out.message(line);
             out.scrollToEnd(kScrollAtEnd);
             out.finished();
-            return result;
+            return;
         }
         // Temporary files that a run cut short (a power cut) left behind.
         if (writes)
@@ -156,5 +154,25 @@ RunResult ProcessingRun::run(const project& record, const ProcessOptions& option
     }
     out.scrollToEnd(kScrollAtEnd);
     out.finished();
+}
+
+} // namespace
+
+RunResult ProcessingRun::run(const project& record, const ProcessOptions& options, RunOutput& out,
+                             FileCalls& calls) {
+    RunResult result;
+    result.asked = options;
+    try {
+        runSteps(record, options, out, calls, result);
+    } catch (...) {
+        // What the steps did stays in the result; that the run was cut short is all it can
+        // add without memory.
+        result.interrupted = true;
+        try {
+            out.finished();
+        } catch (...) {
+            // The front end learns of the end from the result alone.
+        }
+    }
     return result;
 }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/FolderScan.h"
 
+#include "platform/Failure.h"
 #include "project/GpxDate.h"
 #include "project/GpxLoader.h"
 #include "project/RegularFile.h"
+
+#include <QDir>
+#include <new>
 
 namespace {
 
@@ -38,7 +42,9 @@ void readGpxFacts(project& record, const FactSink& sink, QDate fallback) {
 
 } // namespace
 
-void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
+namespace {
+
+void scanFolder(project& record, const FactSink& sink, const QDateTime& now) {
     const QDate fallback = now.date();
     sink({ScanFact::Kind::Location, record.path, false, {}});
 
@@ -62,5 +68,20 @@ void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
         record.xdoc.reset();
         record.gpxIdentity = {};
         throw;
+    }
+}
+
+} // namespace
+
+void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
+    try {
+        scanFolder(record, sink, now);
+    } catch (const std::bad_alloc&) {
+        // Told like any other reason the folder cannot serve, with nothing of it kept.
+        record.xcontent = {};
+        record.xdoc.reset();
+        record.gpxIdentity = {};
+        throw Failure(QStringLiteral("The folder %1 could not be read because the memory ran out.")
+                          .arg(QDir::toNativeSeparators(record.path)));
     }
 }

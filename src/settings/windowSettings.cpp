@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iterator>
+#include <new>
 #include <vector>
 
 namespace {
@@ -345,9 +347,13 @@ void windowSettings::initProject() {
     // since only this thread may find out whether the window still exists.
     const QPointer<windowSettings> self = this;
     const void* token = project.get();
+    // Made here: where memory runs out, the words to say so cannot be.
+    const QString outOfMemory =
+        QStringLiteral("The folder %1 could not be read because the memory ran out.")
+            .arg(QDir::toNativeSeparators(project->path));
     WorkerThread::run<std::optional<QString>>(
         this,
-        [record = project, self, token]() -> std::optional<QString> {
+        [record = project, self, token, outOfMemory]() -> std::optional<QString> {
             const FactSink toWindow = [self, token](const ScanFact& fact) {
                 HandOver::give(token);
                 QMetaObject::invokeMethod(
@@ -363,6 +369,8 @@ void windowSettings::initProject() {
                 scanProject(*record, toWindow);
             } catch (const Failure& e) {
                 return e.message();
+            } catch (const std::bad_alloc&) {
+                return outOfMemory;
             }
             return std::nullopt;
         },
