@@ -112,7 +112,8 @@ QString writeNew(FileWriter& writer, const QString& name, const QByteArray& data
 } // namespace
 
 ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& targetFolder,
-                                       FileCalls& calls, const ZipLimits& limits) {
+                                       FileCalls& calls, const ZipLimits& limits,
+                                       const NameMap& nameInFolder) {
     Result result;
     const auto refuse = [&](const QString& reason) {
         result.ok = false;
@@ -131,6 +132,8 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
     struct Entry {
         zip_uint64_t index;
         QString name;
+        // Its name in the folder.
+        QString target;
         std::int64_t size;
     };
     std::vector<Entry> entries;
@@ -179,15 +182,16 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
             return refuse(entry + QStringLiteral(" would unpack to more than %1 times its "
                                                  "compressed size")
                                       .arg(limits.ratio));
-        if (!names.insert(name).second)
-            return refuse(QStringLiteral("it holds two entries named ") + quoted(name));
+        const QString target = nameInFolder ? nameInFolder(name) : name;
+        if (!names.insert(target).second)
+            return refuse(QStringLiteral("it holds two entries named ") + quoted(target));
         struct stat existing;
-        if (const int error = writer.statOf(name, existing); error != ENOENT)
+        if (const int error = writer.statOf(target, existing); error != ENOENT)
             return refuse(
-                error == 0 ? quoted(name) + QStringLiteral(" exists in the folder already")
-                           : quoted(name) + QStringLiteral(" cannot be checked in the folder (") +
+                error == 0 ? quoted(target) + QStringLiteral(" exists in the folder already")
+                           : quoted(target) + QStringLiteral(" cannot be checked in the folder (") +
                                  FileCalls::reasonOf(error) + QLatin1Char(')'));
-        entries.push_back({zip_uint64_t(i), name, size});
+        entries.push_back({zip_uint64_t(i), name, target, size});
     }
     if (total >= limits.ratioFrom && total / limits.ratio > totalCompressed)
         return refuse(
@@ -231,13 +235,13 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
             return refuse(entry + QStringLiteral(" holds less data than it declares"));
         }
         data.resize(qsizetype(length));
-        const QString reason = writeNew(writer, e.name, data);
+        const QString reason = writeNew(writer, e.target, data);
         if (!reason.isEmpty()) {
             placed.removeAll();
-            return refuse(quoted(e.name) + QStringLiteral(" could not be written (") + reason +
+            return refuse(quoted(e.target) + QStringLiteral(" could not be written (") + reason +
                           QLatin1Char(')'));
         }
-        placed.add(e.name);
+        placed.add(e.target);
     }
     if (!writer.syncWritten()) {
         const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();

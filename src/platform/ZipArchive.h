@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What an archive may unpack to before it counts as a zip bomb.
@@ -49,10 +50,13 @@ public:
     // in the folder already, more than the limits allow (by the sizes the archive declares
     // and by the bytes actually unpacked), and an archive libzip cannot read (its reason is
     // given). Each file is written through FileWriter under a temporary name, put under its
-    // own name without replacing anything, and synced with the folder.
+    // name in the folder without replacing anything, and synced with the folder. That name is
+    // `nameInFolder` of its name in the archive (by default the same); the messages use the
+    // archive's names, and Result::files the folder's.
+    using NameMap = std::function<QString(const QString&)>;
     static Result extract(const QString& zipPath, const QString& targetFolder,
                           FileCalls& calls = FileCalls::system(),
-                          const ZipLimits& limits = ZipLimits());
+                          const ZipLimits& limits = ZipLimits(), const NameMap& nameInFolder = {});
 
     // Writes one archive `zipPath` holding `files` under their names, deflated, with UTF-8
     // names and each file's modification time. Never over an existing file: the archive is

@@ -36,6 +36,18 @@ QString candidateName(const QString& base, int n) {
     return n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
 }
 
+// A folder opens only with files named like it, so in "1234567 (2)" the zip's "1234567.gpx"
+// and "1234567.prc" are "1234567 (2).gpx" and "1234567 (2).prc". Any other name
+// ("1234567-wpts.gpx") stays as it is.
+ZipArchive::NameMap namesFor(const QString& base, const QString& folderName) {
+    return [base, folderName](const QString& name) {
+        if (folderName == base || !name.startsWith(base + QLatin1Char('.')) ||
+            name.indexOf(QLatin1Char('.'), base.size() + 1) >= 0)
+            return name;
+        return folderName + name.mid(base.size());
+    };
+}
+
 // Whether `entry` of the archive is a plain file of the zip's top level whose bytes are those
 // of `path`, a regular file (a link never counts). Only as many bytes as the file holds are
 // unpacked, so that a bomb costs no more than reading the file.
@@ -69,7 +81,8 @@ bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const 
 // Whether `folder` holds every file of the zip with its bytes; what else it holds (parts of
 // a run, a log) does not matter. An archive that ZipArchive would refuse never matches: its
 // entries are not looked up at all.
-bool holdsTheFiles(const QString& zipPath, const QString& folder) {
+bool holdsTheFiles(const QString& zipPath, const QString& folder,
+                   const ZipArchive::NameMap& nameInFolder) {
     int error = 0;
     const std::unique_ptr<zip_t, ZipClose> archive(
         zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -96,7 +109,8 @@ bool holdsTheFiles(const QString& zipPath, const QString& folder) {
         const mode_t type = system == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) & S_IFMT : 0;
         if (type != 0 && type != S_IFREG)
             return false;
-        if (!sameFile(archive.get(), zip_uint64_t(i), stat, folder + QLatin1Char('/') + name))
+        if (!sameFile(archive.get(), zip_uint64_t(i), stat,
+                      folder + QLatin1Char('/') + nameInFolder(name)))
             return false;
         ++files;
     }
@@ -128,9 +142,11 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
     }
     const QDir parent = zip.absoluteDir();
     for (int n = 1; n <= kMaxCandidates; ++n) {
-        const QString folder = parent.absoluteFilePath(candidateName(base, n));
+        const QString folderName = candidateName(base, n);
+        const ZipArchive::NameMap names = namesFor(base, folderName);
+        const QString folder = parent.absoluteFilePath(folderName);
         const QFileInfo candidate(folder);
-        if (candidate.isDir() && !candidate.isSymLink() && holdsTheFiles(zipPath, folder)) {
+        if (candidate.isDir() && !candidate.isSymLink() && holdsTheFiles(zipPath, folder, names)) {
             result.folder = QDir::cleanPath(folder);
             return result;
         }
@@ -148,7 +164,8 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         }
         // The files are synced with the folder's file system (syncfs), which holds the new
         // folder's name in its parent too.
-        const ZipArchive::Result extracted = ZipArchive::extract(zipPath, folder, calls, limits);
+        const ZipArchive::Result extracted =
+            ZipArchive::extract(zipPath, folder, calls, limits, names);
         // An archive of no files would open as an empty folder, which helps nobody.
         if (!extracted.ok || extracted.files.isEmpty()) {
             ::rmdir(QFile::encodeName(folder).constData());

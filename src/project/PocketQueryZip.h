@@ -9,7 +9,8 @@
 // A Pocket Query as downloaded, a zip of its files, opened as the folder beside it named after
 // it ("1234567.zip": "1234567"), so that the user need not unzip it first. Nothing is ever
 // written over: a folder that holds the zip's files already opens as it is, any other taken
-// name is passed for "1234567 (2)", "1234567 (3)", ...; a refused zip leaves nothing behind.
+// name is passed for "1234567 (2)", "1234567 (3)", ..., where the zip's "1234567.gpx" and
+// "1234567.prc" are named like that folder; a refused zip leaves nothing behind.
 class PocketQueryZip {
 public:
     // The folder to open, or why there is none.

@@ -87,6 +87,11 @@ bool prepare(const QString& parent, const QString& setup) {
         const QByteArray bytes = readFile(zip);
         writeFile(zip, bytes.left(bytes.size() * 2 / 3));
     }
+    if (setup == u"other") {
+        const QString folder = parent + QStringLiteral("/1234567");
+        QDir().mkdir(folder);
+        writeFile(folder + QStringLiteral("/other.txt"), "mine");
+    }
     if (setup == u"same") {
         const QString folder = parent + QStringLiteral("/1234567");
         QDir().mkdir(folder);
@@ -114,6 +119,9 @@ private slots:
             << "prc" << split << 0 << "Splitting complete.";
         QTest::newRow("the folder exists with the same files")
             << "same" << split << 0 << "Splitting complete.";
+        // The run takes place in "1234567 (2)", whose GPX file is named like it.
+        QTest::newRow("the folder exists with other files")
+            << "other" << split << 0 << "Splitting complete.";
         QTest::newRow("facts only") << "today" << QStringList{} << 0 << "---";
         // 1: nothing written, the zip named with its reason.
         QTest::newRow("a link") << "link" << split << 1 << "\"1234567.prc\" is a symbolic link";
@@ -158,12 +166,18 @@ private slots:
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
         // The run went on in the folder beside the zip, which holds the zip's files as they
         // were (the source is kept without --delete-source) and the parts when split.
-        const QString folder = QStringLiteral("1234567");
-        QVERIFY2(r.out.contains(tmp.filePath(folder)), qPrintable(r.out));
-        QVERIFY(after.count(folder + QStringLiteral(" (2)")) == 0);
+        const QString folder =
+            setup == u"other" ? QStringLiteral("1234567 (2)") : QStringLiteral("1234567");
+        QVERIFY2(r.out.contains(QStringLiteral("Location: ") + tmp.filePath(folder) + u'/'),
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("GPX File: ") + folder + QStringLiteral(".gpx\n")),
+                 qPrintable(r.out));
+        for (const QString& other : {QStringLiteral("1234567 (2)"), QStringLiteral("1234567 (3)")})
+            if (other != folder)
+                QVERIFY(after.count(other) == 0);
         QCOMPARE(after.at(QStringLiteral("1234567.zip")), before.at(QStringLiteral("1234567.zip")));
-        QCOMPARE(after.count(folder + QStringLiteral("/1234567.gpx")), size_t(1));
-        QCOMPARE(after.count(folder + QStringLiteral("/1234567 part 1.gpx")),
+        QCOMPARE(after.count(folder + u'/' + folder + QStringLiteral(".gpx")), size_t(1));
+        QCOMPARE(after.count(folder + u'/' + folder + QStringLiteral(" part 1.gpx")),
                  size_t(options.isEmpty() ? 0 : 1));
         for (const auto& [path, bytes] : before)
             if (path.startsWith(folder + u'/'))

@@ -43,7 +43,7 @@ FolderSnapshot withExtracted(FolderSnapshot snapshot, const QString& folder,
     snapshot[folder] = "folder";
     for (const ZipEntry& e : entries)
         if (e.name.back() != '/')
-            snapshot[folder + u'/' + QString::fromStdString(e.name)] = e.data;
+            snapshot[folder + u'/' + nameInFolder(folder, e.name)] = e.data;
     return snapshot;
 }
 
@@ -111,11 +111,33 @@ TEST(PocketQueryZip, OpensTheFolderOfTheZipOrSaysWhyNot) {
         {"a folder taken before one holding the files",
          kToday,
          {{"1234567/", {}},
-          {"1234567 (2)/1234567.gpx", kGpx},
+          {"1234567 (2)/1234567 (2).gpx", kGpx},
           {"1234567 (2)/1234567-wpts.gpx", kWpts}},
          "1234567 (2)",
          false,
          {}},
+        // Under the zip's names the folder would not open with them: it is passed over.
+        {"a folder (2) holding the files under the zip's names",
+         kToday,
+         {{"1234567/", {}},
+          {"1234567 (2)/1234567.gpx", kGpx},
+          {"1234567 (2)/1234567-wpts.gpx", kWpts}},
+         "1234567 (3)",
+         true,
+         {}},
+        {"a query folder's two files beside a folder of other files",
+         {{"1234567.gpx", kGpx}, {"1234567.prc", kPrc}},
+         {{"1234567/other.txt", "mine"}},
+         "1234567 (2)",
+         true,
+         {}},
+        // The names in the folder must not meet: a second entry under the new name refuses.
+        {"an entry already named like the folder it goes to",
+         {{"1234567.gpx", kGpx}, {"1234567 (2).gpx", kWpts}},
+         {{"1234567/other.txt", "mine"}},
+         {},
+         false,
+         "two entries named \"1234567 (2).gpx\""},
         {"an entry leading out of the folder",
          {{"1234567.gpx", kGpx}, {"../1234567.prc", kPrc}},
          {},

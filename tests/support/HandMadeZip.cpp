@@ -29,3 +29,11 @@ bool writeZip(const QString& path, const std::vector<ZipEntry>& entries) {
     }
     return zip_close(archive) == 0;
 }
+
+QString nameInFolder(const QString& folder, const std::string& entry) {
+    const QString name = QString::fromStdString(entry);
+    for (const QString& extension : {QStringLiteral(".gpx"), QStringLiteral(".prc")})
+        if (name == QStringLiteral("1234567") + extension)
+            return folder + extension;
+    return name;
+}

@@ -18,3 +18,7 @@ struct ZipEntry {
 
 // Writes a deflated archive of `entries` to the new file `path`; false when libzip failed.
 bool writeZip(const QString& path, const std::vector<ZipEntry>& entries);
+
+// The name an entry of "1234567.zip" has once extracted into `folder` (a folder name beside
+// it): "1234567.gpx" and "1234567.prc" are named like the folder, others keep their names.
+QString nameInFolder(const QString& folder, const std::string& entry);
