@@ -133,8 +133,14 @@ CacheSerializer::Changes CacheSerializer::serialize(pugi::xml_node cache, std::s
     }
 
     // The source stays as it is (the parts are read back against it): a copy is changed.
-    pugi::xml_document scratch;
+    // One document per thread holds the copies, one at a time: its memory page is emptied
+    // and used again, where a document per cache would take fresh memory for every cache.
+    thread_local pugi::xml_document scratch;
     const pugi::xml_node copy = scratch.append_copy(cache);
+    struct Discard {
+        pugi::xml_node copy;
+        ~Discard() { copy.parent().remove_child(copy); }
+    } const discard{copy};
     forEachDescription(copy, [&](pugi::xml_node d) {
         if (!changes(d))
             return;

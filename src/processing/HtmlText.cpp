@@ -105,13 +105,19 @@ bool isCollapsible(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-std::string_view attributeOf(xmlNode* element, const char* name, std::string& storage) {
-    xmlChar* value = xmlGetProp(element, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return {};
-    storage = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return storage;
+// A byte that flowing text copies as it is: no white space, no control character and no lead
+// byte of a no-break space.
+bool isWordByte(unsigned char c) {
+    return c > 0x20 && c != 0xC2;
+}
+
+// The value of attribute `name` among a start tag's (name, value, ..., null); empty when
+// it is missing or has no value.
+std::string_view attributeOf(const xmlChar** attributes, const char* name) {
+    for (; attributes && attributes[0]; attributes += 2)
+        if (std::strcmp(reinterpret_cast<const char*>(attributes[0]), name) == 0)
+            return attributes[1] ? reinterpret_cast<const char*>(attributes[1]) : "";
+    return {};
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -193,18 +199,27 @@ class Layout {
 public:
     // Text outside <pre>: runs of white space become one space, no-break spaces stay spaces.
     void flowing(std::string_view text) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t i = 0;
+        while (i < text.size()) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             if (isCollapsible(char(c))) {
                 m_space = true;
+                ++i;
             } else if (c == 0xC2 && i + 1 < text.size() &&
                        static_cast<unsigned char>(text[i + 1]) == 0xA0) {
                 settle();
                 m_out += ' ';
-                ++i;
+                i += 2;
             } else if (c >= 0x20) {
+                // A word at once: what is owed is settled once, before its first character.
+                std::size_t end = i + 1;
+                while (end < text.size() && isWordByte(static_cast<unsigned char>(text[end])))
+                    ++end;
                 settle();
-                m_out += char(c);
+                m_out.append(text.substr(i, end - i));
+                i = end;
+            } else {
+                ++i;
             }
         }
     }
@@ -319,59 +334,32 @@ private:
     std::string m_item;
 };
 
-// Walks the parsed tree without recursion, so that markup nested however deep cannot
-// exhaust the stack.
+// Lays out the markup as the parser reads it, element by element (no tree is built: most of
+// a tree's cost is its allocations). Elements shown not at all are counted, not laid out.
 class Walker {
 public:
-    std::string run(xmlDoc* document) {
-        xmlNode* node = document->children;
-        while (node) {
-            if (enter(node) && node->children) {
-                node = node->children;
-                continue;
-            }
-            while (node && !node->next) {
-                node = node->parent;
-                if (!node || node == reinterpret_cast<xmlNode*>(document))
-                    return m_layout.finish();
-                leave(node);
-            }
-            if (node)
-                node = node->next;
+    std::string finish() {
+        // Markup broken off at its end leaves elements open; of those only a link shows
+        // something when it ends.
+        while (!m_links.empty()) {
+            closeLink(m_links.back());
+            m_links.pop_back();
         }
         return m_layout.finish();
     }
 
-private:
-    struct List {
-        bool ordered;
-        long number;
-    };
-    struct Link {
-        xmlNode* element;
-        std::size_t start;
-        std::string address;
-    };
-
-    // Lays out the start of a node; true when its children are to be walked (and leave()
-    // called after them). Elements without children are entered and left here.
-    bool enter(xmlNode* node) {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            const char* text = reinterpret_cast<const char*>(node->content);
-            if (text) {
-                if (m_preformatted > 0)
-                    m_layout.preformatted(text);
-                else
-                    m_layout.flowing(text);
-            }
-            return false;
+    void start(const char* name, const xmlChar** attributes) {
+        if (m_skipped > 0) {
+            ++m_skipped;
+            return;
         }
-        if (node->type != XML_ELEMENT_NODE)
-            return false;
-        const Kind kind = kindOf(reinterpret_cast<const char*>(node->name));
+        ++m_depth;
+        const Kind kind = kindOf(name);
         switch (kind) {
         case Kind::Skipped:
-            return false;
+            --m_depth;
+            m_skipped = 1;
+            return;
         case Kind::Inline:
             break;
         case Kind::Line:
@@ -388,10 +376,10 @@ private:
             break;
         case Kind::List: {
             m_layout.breakLines(m_lists.empty() ? 2 : 1);
-            const bool ordered = std::strcmp(reinterpret_cast<const char*>(node->name), "ol") == 0;
+            const bool ordered = std::strcmp(name, "ol") == 0;
             long first = 1;
             if (ordered) {
-                const std::string_view start = trimmed(attributeOf(node, "start", m_scratch));
+                const std::string_view start = trimmed(attributeOf(attributes, "start"));
                 long parsed = 0;
                 const auto [end, error] =
                     std::from_chars(start.data(), start.data() + start.size(), parsed);
@@ -422,7 +410,8 @@ private:
             // cell adds no second separator.
             m_layout.space();
             if (!m_rows.empty() && m_layout.size() > m_rows.back() &&
-                !m_layout.since(m_layout.size() - 2).starts_with("| "))
+                !m_layout.since(m_layout.size() - std::min<std::size_t>(m_layout.size(), 2))
+                     .starts_with("| "))
                 m_layout.marker("| ");
             break;
         case Kind::Definition:
@@ -430,21 +419,22 @@ private:
             m_layout.item("  ");
             break;
         case Kind::Link:
-            m_links.push_back({node, m_layout.size(),
-                               std::string(trimmed(attributeOf(node, "href", m_scratch)))});
+            m_links.push_back(
+                {m_depth, m_layout.size(), std::string(trimmed(attributeOf(attributes, "href")))});
             break;
         case Kind::Preformatted:
             m_layout.breakLines(2);
             ++m_preformatted;
             break;
         }
-        if (!node->children)
-            leave(node);
-        return true;
     }
 
-    void leave(xmlNode* node) {
-        const Kind kind = kindOf(reinterpret_cast<const char*>(node->name));
+    void end(const char* name) {
+        if (m_skipped > 0) {
+            --m_skipped;
+            return;
+        }
+        const Kind kind = kindOf(name);
         switch (kind) {
         case Kind::Inline:
         case Kind::Skipped:
@@ -475,17 +465,43 @@ private:
             m_layout.space();
             break;
         case Kind::Link:
-            if (!m_links.empty() && m_links.back().element == node) {
+            if (!m_links.empty() && m_links.back().depth == m_depth) {
                 closeLink(m_links.back());
                 m_links.pop_back();
             }
             break;
         case Kind::Preformatted:
-            --m_preformatted;
+            if (m_preformatted > 0)
+                --m_preformatted;
             m_layout.breakLines(2);
             break;
         }
+        if (m_depth > 0)
+            --m_depth;
     }
+
+    void text(std::string_view text) {
+        // Text outside of every element (a "<" before the first, which the parser reads as
+        // text) is kept: it is the owner's.
+        if (m_skipped > 0)
+            return;
+        if (m_preformatted > 0)
+            m_layout.preformatted(text);
+        else
+            m_layout.flowing(text);
+    }
+
+private:
+    struct List {
+        bool ordered;
+        long number;
+    };
+    struct Link {
+        // The depth of its element, to know its end by.
+        int depth;
+        std::size_t start;
+        std::string address;
+    };
 
     // Shows a link's address after its text, unless the text shows it already or the
     // address leads nowhere outside the page.
@@ -506,8 +522,44 @@ private:
     std::vector<std::size_t> m_rows;
     std::vector<Link> m_links;
     int m_preformatted = 0;
-    std::string m_scratch;
+    // Elements open, not counting those inside a skipped one.
+    int m_depth = 0;
+    // Elements open from the outermost skipped one in; 0 outside of any.
+    int m_skipped = 0;
 };
+
+// The walker of the text being parsed on this thread; the parser's callbacks reach it here.
+thread_local Walker* t_walker = nullptr;
+
+void onStart(void*, const xmlChar* name, const xmlChar** attributes) {
+    t_walker->start(reinterpret_cast<const char*>(name), attributes);
+}
+void onEnd(void*, const xmlChar* name) {
+    t_walker->end(reinterpret_cast<const char*>(name));
+}
+void onText(void*, const xmlChar* text, int length) {
+    t_walker->text(std::string_view(reinterpret_cast<const char*>(text), std::size_t(length)));
+}
+
+struct ContextFree {
+    void operator()(htmlParserCtxtPtr context) const { htmlFreeParserCtxt(context); }
+};
+
+// A parser that calls the walker and builds nothing: comments, the document type, blanks the
+// parser finds ignorable (as a tree would leave them out) and errors go nowhere.
+htmlParserCtxtPtr newContext() {
+    htmlParserCtxtPtr context = htmlNewParserCtxt();
+    if (!context)
+        return nullptr;
+    xmlSAXHandler* sax = context->sax;
+    std::memset(sax, 0, sizeof *sax);
+    sax->startElement = onStart;
+    sax->endElement = onEnd;
+    sax->characters = onText;
+    sax->cdataBlock = onText;
+    sax->initialized = 1;
+    return context;
+}
 
 struct DocumentFree {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
@@ -525,15 +577,14 @@ std::string HtmlText::toPlainText(std::string_view html) {
                         HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT;
     // One parser per thread, reset for every text: setting one up costs more than most
     // descriptions take to parse.
-    struct ContextFree {
-        void operator()(htmlParserCtxtPtr context) const { htmlFreeParserCtxt(context); }
-    };
-    thread_local const std::unique_ptr<htmlParserCtxt, ContextFree> context(htmlNewParserCtxt());
-    const std::unique_ptr<xmlDoc, DocumentFree> document(
-        context ? htmlCtxtReadMemory(context.get(), html.data(), int(html.size()), nullptr, "UTF-8",
-                                     options)
-                : htmlReadMemory(html.data(), int(html.size()), nullptr, "UTF-8", options));
-    if (!document)
+    thread_local const std::unique_ptr<htmlParserCtxt, ContextFree> context(newContext());
+    if (!context)
         return {};
-    return Walker().run(document.get());
+    Walker walker;
+    t_walker = &walker;
+    // Nothing is built; a document, should the parser make one all the same, is freed.
+    const std::unique_ptr<xmlDoc, DocumentFree> document(htmlCtxtReadMemory(
+        context.get(), html.data(), int(html.size()), nullptr, "UTF-8", options));
+    t_walker = nullptr;
+    return walker.finish();
 }

@@ -36,6 +36,15 @@ const Case kCases[] = {
      "year</td></tr><tr><td></td><td>empty first cell</td></tr><tr><td>a</td><td> </td><td>c"
      "</td></tr></table>After",
      "Stage | Answer\n1 | A = year\nempty first cell\na | c\nAfter"},
+    // A row whose text comes before its first cell, one character long: the separator's
+    // look-back must not reach before the text.
+    {"text in a row before its first cell", "<table><tr>x<td>y</td></tr></table>", "x | y"},
+    {"a stray bracket before the first element and a link broken off at the end",
+     "< 5 km<p>See <a href=\"https://coord.info/GC1\">here",
+
+     // The parser reads the "<" as text before any element and starts a paragraph after it:
+     // kept on a line of its own rather than lost.
+     "<\n\n5 km\n\nSee here (https://coord.info/GC1)"},
     {"a link's address follows its text when the text differs",
      "See <a href=\"https://coord.info/GC12345\">the listing</a> or "
      "<a href=\"http://www.example.org/\">www.example.org</a> or "
