@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the program's windows with a generated project folder and saves pictures of them, for
-// scripts/screenshots: the settings window with the project, the About window, and the
-// processing window part-way through the run and after it. It goes through the same calls as
-// a folder drop, the About command and a click on "Process...".
+// scripts/screenshots: the settings window with the project (and once more with the HTML and
+// archive options on), the About window, and the processing window part-way through the run
+// and after it. It goes through the same calls as a folder drop, the About command, clicks on
+// the boxes and a click on "Process...".
 //
 // Given a name suffix as well ("-dark" when run under a dark desktop theme), it takes only the
 // settings window with the project and the processing window after the run, each named with
@@ -21,6 +22,7 @@
 #include "settings/windowSettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -109,6 +111,19 @@ int main(int argc, char** argv) {
         settle(50);
     settle(700);
     bool ok = save(settings, picture("settings-project"));
+
+    // With the description options and the archive on, as a user clicks them; off again for
+    // the run, whose pictures show the run as it first opens.
+    if (all) {
+        const QStringList boxes = {QStringLiteral("boxRemoveHTML"), QStringLiteral("boxCreateZIP")};
+        for (const QString& name : boxes)
+            settings->findChild<QCheckBox*>(name)->click();
+        settle(300);
+        ok = save(settings, picture("settings-options")) && ok;
+        for (const QString& name : boxes)
+            settings->findChild<QCheckBox*>(name)->click();
+        settle(100);
+    }
 
     if (all || argc > 3) {
         app._menuItemAbout_Action();
