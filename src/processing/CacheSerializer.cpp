@@ -90,15 +90,24 @@ bool hasContent(pugi::xml_node element) {
     return *element.value() || element.first_child();
 }
 
-// Replaces the content of `element` by `text` (escaped when written). The text is always a
-// child of its own, so that an empty one is written as a start and an end tag, as the element
-// stood in the source, not as an empty-element tag.
-void setText(pugi::xml_node element, const char* text) {
-    while (element.first_child())
-        element.remove_child(element.first_child());
-    if (*element.value())
-        element.text().set("");
+// `description` as written with `text` (escaped) for its content and, when `plain`, marked
+// html="False"; its other attributes as they are. The text is always a child of its own, so
+// that an empty one is written as a start and an end tag, as the element stood in the source,
+// not as an empty-element tag. Built in one document per thread, emptied after each use.
+void changedElement(pugi::xml_node description, const char* text, bool plain, std::string& out) {
+    thread_local pugi::xml_document scratch;
+    pugi::xml_node element = scratch.append_child(description.name());
+    struct Discard {
+        pugi::xml_node element;
+        ~Discard() { element.parent().remove_child(element); }
+    } const discard{element};
+    for (const pugi::xml_attribute a : description.attributes())
+        element.append_attribute(a.name()).set_value(
+            plain && std::strcmp(a.name(), "html") == 0 ? "False" : a.value());
     element.append_child(pugi::node_pcdata).set_value(text);
+    out.clear();
+    StringSink sink(out);
+    element.print(sink, "", pugi::format_raw);
 }
 
 } // namespace
@@ -132,28 +141,33 @@ CacheSerializer::Changes CacheSerializer::serialize(pugi::xml_node cache, std::s
         return changed;
     }
 
-    // The source stays as it is (the parts are read back against it): a copy is changed.
-    // One document per thread holds the copies, one at a time: its memory page is emptied
-    // and used again, where a document per cache would take fresh memory for every cache.
-    thread_local pugi::xml_document scratch;
-    const pugi::xml_node copy = scratch.append_copy(cache);
-    struct Discard {
-        pugi::xml_node copy;
-        ~Discard() { copy.parent().remove_child(copy); }
-    } const discard{copy};
-    forEachDescription(copy, [&](pugi::xml_node d) {
+    // The source stays as it is (the parts are read back against it). The cache is written
+    // as it stands, and each description to change is then found in that text (its own text
+    // as written, searched from the end of the one before) and replaced: copying the whole
+    // cache to change it would cost more than the rest of the run.
+    print(cache, out);
+    std::string original;
+    std::string replacement;
+    std::size_t from = 0;
+    forEachDescription(cache, [&](pugi::xml_node d) {
         if (!changes(d))
             return;
+        original.clear();
+        StringSink originalSink(original);
+        d.print(originalSink, "", pugi::format_raw);
+        const std::size_t at = out.find(original, from);
+        if (at == std::string::npos)
+            return;
         if (m_options.removeDescriptions) {
-            setText(d, "");
+            changedElement(d, "", false, replacement);
             ++changed.emptied;
         } else {
-            setText(d, HtmlText::toPlainText(textOf(d)).c_str());
-            d.attribute("html").set_value("False");
+            changedElement(d, HtmlText::toPlainText(textOf(d)).c_str(), true, replacement);
             ++changed.htmlRemoved;
         }
+        out.replace(at, original.size(), replacement);
+        from = at + replacement.size();
     });
-    print(copy, out);
     return changed;
 }
 

@@ -17,6 +17,7 @@
 #include <future>
 #include <limits>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -180,8 +181,10 @@ GpxSplitter::Outcome GpxSplitter::run() {
             a.text += node;
         }
     };
-    // The batch being written on the other thread while the split uses the one before.
-    std::future<std::vector<Ahead>> coming;
+    // The batches being written on threads of their own while the split uses the one before,
+    // oldest first. Two at a time keep two cores busy while the split waits for the next.
+    constexpr std::size_t kInFlight = 2;
+    std::deque<std::future<std::vector<Ahead>>> coming;
     const auto launch = [&]() {
         constexpr std::size_t kBatch = 256;
         std::vector<Ahead> batch;
@@ -193,23 +196,28 @@ GpxSplitter::Outcome GpxSplitter::run() {
         }
         if (batch.empty())
             return;
-        auto work = [&writeOne, b = std::move(batch)]() mutable {
-            for (Ahead& a : b)
+        // Shared, not moved in: std::async takes the function before it tries to start the
+        // thread, and the fallback needs the batch too.
+        const auto work = [&writeOne,
+                           b = std::make_shared<std::vector<Ahead>>(std::move(batch))]() {
+            for (Ahead& a : *b)
                 writeOne(a);
-            return std::move(b);
+            return std::move(*b);
         };
         // Without a thread to spare the batch is written when it is needed.
         try {
-            coming = std::async(std::launch::async, std::move(work));
+            coming.push_back(std::async(std::launch::async, work));
         } catch (const std::system_error&) {
-            coming = std::async(std::launch::deferred, std::move(work));
+            coming.push_back(std::async(std::launch::deferred, work));
         }
     };
     const auto fillAhead = [&]() {
-        if (!coming.valid())
+        while (coming.size() < kInFlight && walkCache)
             launch();
-        std::vector<Ahead> batch = coming.get();
-        launch();
+        std::vector<Ahead> batch = coming.front().get();
+        coming.pop_front();
+        while (coming.size() < kInFlight && walkCache)
+            launch();
         for (Ahead& a : batch)
             ahead.push_back(std::move(a));
     };
