@@ -3,6 +3,7 @@
 
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
+#include "processing/BatchPool.h"
 #include "processing/CacheSerializer.h"
 #include "processing/PartName.h"
 #include "processing/PartText.h"
@@ -182,9 +183,12 @@ GpxSplitter::Outcome GpxSplitter::run() {
         }
     };
     // The batches being written on threads of their own while the split uses the one before,
-    // oldest first. Two at a time keep two cores busy while the split waits for the next.
+    // oldest first. Two at a time keep two cores busy while the split waits for the next. The
+    // threads last the whole split: a thread per batch would set up its parser and its memory
+    // anew for every batch.
     constexpr std::size_t kInFlight = 2;
     std::deque<std::future<std::vector<Ahead>>> coming;
+    BatchPool<std::vector<Ahead>> pool(kInFlight);
     const auto launch = [&]() {
         constexpr std::size_t kBatch = 256;
         std::vector<Ahead> batch;
@@ -196,20 +200,11 @@ GpxSplitter::Outcome GpxSplitter::run() {
         }
         if (batch.empty())
             return;
-        // Shared, not moved in: std::async takes the function before it tries to start the
-        // thread, and the fallback needs the batch too.
-        const auto work = [&writeOne,
-                           b = std::make_shared<std::vector<Ahead>>(std::move(batch))]() {
-            for (Ahead& a : *b)
+        coming.push_back(pool.submit([&writeOne, b = std::move(batch)]() mutable {
+            for (Ahead& a : b)
                 writeOne(a);
-            return std::move(*b);
-        };
-        // Without a thread to spare the batch is written when it is needed.
-        try {
-            coming.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            coming.push_back(std::async(std::launch::deferred, work));
-        }
+            return std::move(b);
+        }));
     };
     const auto fillAhead = [&]() {
         while (coming.size() < kInFlight && walkCache)
