@@ -3,7 +3,6 @@
 
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
-#include "platform/HandOver.h"
 #include "platform/MessageBox.h"
 #include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
@@ -32,6 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -219,6 +219,15 @@ QPointer<windowSettings>& defaultWindow() {
     return window;
 }
 
+// Facts of the scans under way, on their way from the workers to the window thread, in the
+// order found.
+struct PendingFact {
+    QPointer<windowSettings> window;
+    ScanFact fact;
+};
+std::mutex g_factsMutex;
+std::vector<PendingFact> g_facts;
+
 } // namespace
 
 windowSettings::windowSettings(QWidget* parent) : QWidget(parent) {
@@ -343,27 +352,25 @@ void windowSettings::initProject() {
     setCursor(Qt::BusyCursor);
     control<ElidedLabel>("txtDate")->setFact(kReading);
 
-    // The facts reach the window through queued calls; the application object carries them,
-    // since only this thread may find out whether the window still exists.
+    // The facts reach the window through a queue of our own and a queued call that carries
+    // nothing: a call carrying them would hand them over through Qt's own lock, which
+    // ThreadSanitizer cannot see. The application object takes the call, since only this
+    // thread may find out whether the window still exists.
     const QPointer<windowSettings> self = this;
-    const void* token = project.get();
     // Made here: where memory runs out, the words to say so cannot be.
     const QString outOfMemory =
         QStringLiteral("The folder %1 could not be read because the memory ran out.")
             .arg(QDir::toNativeSeparators(project->path));
     WorkerThread::run<std::optional<QString>>(
         this,
-        [record = project, self, token, outOfMemory]() -> std::optional<QString> {
-            const FactSink toWindow = [self, token](const ScanFact& fact) {
-                HandOver::give(token);
+        [record = project, self, outOfMemory]() -> std::optional<QString> {
+            const FactSink toWindow = [self](const ScanFact& fact) {
+                {
+                    const std::lock_guard lock(g_factsMutex);
+                    g_facts.push_back({self, fact});
+                }
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, fact, token] {
-                        HandOver::take(token);
-                        if (self && self->m_loading)
-                            self->showFact(fact);
-                    },
-                    Qt::QueuedConnection);
+                    QCoreApplication::instance(), [] { deliverFacts(); }, Qt::QueuedConnection);
             };
             try {
                 scanProject(*record, toWindow);
@@ -375,6 +382,17 @@ void windowSettings::initProject() {
             return std::nullopt;
         },
         [this](std::optional<QString> failure) { scanEnded(failure); });
+}
+
+void windowSettings::deliverFacts() {
+    std::vector<PendingFact> facts;
+    {
+        const std::lock_guard lock(g_factsMutex);
+        facts.swap(g_facts);
+    }
+    for (const PendingFact& pending : facts)
+        if (pending.window && pending.window->m_loading)
+            pending.window->showFact(pending.fact);
 }
 
 void windowSettings::scanEnded(const std::optional<QString>& failure) {

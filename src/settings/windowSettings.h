@@ -78,6 +78,8 @@ private:
     // readers.
     void makeKeyboardReachable();
     void showFact(const ScanFact& fact);
+    // Shows the facts the scans' workers have queued, each in its window while it loads.
+    static void deliverFacts();
     // On the window thread, once the worker's scan has ended; `failure` is its message.
     void scanEnded(const std::optional<QString>& failure);
     // The option rules; `projectOpened` when a project has just been opened in the window.
