@@ -18,11 +18,9 @@
 #include <future>
 #include <limits>
 #include <map>
-#include <memory>
 #include <new>
 #include <set>
 #include <string>
-#include <system_error>
 
 namespace {
 

@@ -51,20 +51,11 @@ Result runToEnd(const QStringList& arguments) {
 // The files of a generated query folder `name` as zip entries; today's additional waypoints
 // file in place of the .prc when `today`.
 std::vector<ZipEntry> queryEntries(const QString& name, bool today) {
-    QTemporaryDir source;
     PocketQuerySpec pq;
     pq.folderName = name;
     pq.caches = 40;
     pq.descriptionChars = 3000;
-    pq.withPrc = !today;
-    const QString folder = writePocketQuery(source.path(), pq);
-    std::vector<ZipEntry> entries;
-    for (const QString& file : QDir(folder).entryList(QDir::Files, QDir::Name))
-        entries.push_back({file.toStdString(), readFile(folder + u'/' + file)});
-    if (today)
-        entries.push_back({(name + QStringLiteral("-wpts.gpx")).toStdString(),
-                           pocketQueryXml(PocketQuerySpec())});
-    return entries;
+    return queryZipEntries(pq, today);
 }
 
 // Writes "1234567.zip" for the case `setup` into `parent`, with what lies beside it.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HandMadeZip.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <zip.h>
 
 bool writeZip(const QString& path, const std::vector<ZipEntry>& entries) {
@@ -36,4 +38,17 @@ QString nameInFolder(const QString& folder, const std::string& entry) {
         if (name == QStringLiteral("1234567") + extension)
             return folder + extension;
     return name;
+}
+
+std::vector<ZipEntry> queryZipEntries(PocketQuerySpec pq, bool today) {
+    QTemporaryDir source;
+    pq.withPrc = !today;
+    const QString folder = writePocketQuery(source.path(), pq);
+    std::vector<ZipEntry> entries;
+    for (const QString& file : QDir(folder).entryList(QDir::Files, QDir::Name))
+        entries.push_back({file.toStdString(), readFile(folder + u'/' + file)});
+    if (today)
+        entries.push_back({(pq.folderName + QStringLiteral("-wpts.gpx")).toStdString(),
+                           pocketQueryXml(PocketQuerySpec())});
+    return entries;
 }

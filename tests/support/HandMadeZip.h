@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PocketQueryFixture.h"
 #include <QByteArray>
 #include <QString>
 #include <string>
@@ -22,3 +23,7 @@ bool writeZip(const QString& path, const std::vector<ZipEntry>& entries);
 // The name an entry of "1234567.zip" has once extracted into `folder` (a folder name beside
 // it): "1234567.gpx" and "1234567.prc" are named like the folder, others keep their names.
 QString nameInFolder(const QString& folder, const std::string& entry);
+
+// The files of a generated query folder named `pq.folderName`, as zip entries in name order;
+// with `today`, the additional waypoints file NAME-wpts.gpx in place of the .prc.
+std::vector<ZipEntry> queryZipEntries(PocketQuerySpec pq, bool today);
