@@ -4,7 +4,9 @@
 #include "processing/HtmlText.h"
 
 #include <cstring>
+#include <string_view>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -77,23 +79,100 @@ template <typename F> void forEachDescription(pugi::xml_node cache, F f) {
 }
 
 // The text of an element, its text and CDATA sections together. A document read with
-// parse_embed_pcdata keeps an element's text in the element itself.
-std::string textOf(pugi::xml_node element) {
-    std::string text = element.value();
+// parse_embed_pcdata keeps an element's text in the element itself: then it is not copied.
+std::string_view textOf(pugi::xml_node element, std::string& scratch) {
+    if (!element.first_child())
+        return element.value();
+    scratch = element.value();
     for (const pugi::xml_node n : element.children())
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            text += n.value();
-    return text;
+            scratch += n.value();
+    return scratch;
+}
+
+// The node after `node` in document order, its descendants first; empty after the last.
+pugi::xml_node nextInDocument(pugi::xml_node node) {
+    if (node.first_child())
+        return node.first_child();
+    while (node && !node.next_sibling())
+        node = node.parent();
+    return node.next_sibling();
+}
+
+// Whether pugixml writes `value` between quotes as it is.
+bool printsAsIs(const char* value) {
+    for (const char* p = value; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == '&' || *p == '<' || *p == '>' ||
+            *p == '"' || *p == '\'')
+            return false;
+    return true;
+}
+
+// Where `description` is written in `text`, the cache as printed, searched from `from`, where the
+// node `start` is written (the cache itself, or the node after the description changed before),
+// and its length; npos when it cannot be told apart there. It can when from `start` to it no
+// element has its name and nothing is written unescaped (a comment, CDATA): then the first
+// text after `from` that is the description as printed is the description. One with nothing
+// but its own text is not even printed again: it is its start tag, its text (escaped, so
+// without '<') and its end tag.
+std::pair<std::size_t, std::size_t> findPrinted(pugi::xml_node description, pugi::xml_node start,
+                                                const std::string& text, std::size_t from,
+                                                std::string& scratch) {
+    constexpr std::pair<std::size_t, std::size_t> notFound{std::string::npos, 0};
+    const char* name = description.name();
+    for (pugi::xml_node n = start; n != description; n = nextInDocument(n)) {
+        if (!n || (n.type() != pugi::node_element && n.type() != pugi::node_pcdata) ||
+            (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0))
+            return notFound;
+    }
+    bool plainTag = !description.first_child() && *description.value();
+    scratch = '<';
+    scratch += name;
+    for (const pugi::xml_attribute a : description.attributes()) {
+        plainTag = plainTag && printsAsIs(a.value());
+        scratch += ' ';
+        scratch += a.name();
+        scratch += "=\"";
+        scratch += a.value();
+        scratch += '"';
+    }
+    scratch += '>';
+    if (!plainTag) {
+        scratch.clear();
+        StringSink sink(scratch);
+        description.print(sink, "", pugi::format_raw);
+        const std::size_t at = text.find(scratch, from);
+        return at == std::string::npos ? notFound : std::pair{at, scratch.size()};
+    }
+    const std::size_t at = text.find(scratch, from);
+    if (at == std::string::npos)
+        return notFound;
+    const std::size_t end = text.find('<', at + scratch.size());
+    const std::size_t nameLength = std::strlen(name);
+    if (end == std::string::npos || text.compare(end, 2, "</") != 0 ||
+        text.compare(end + 2, nameLength, name) != 0 ||
+        text.compare(end + 2 + nameLength, 1, ">") != 0)
+        return notFound;
+    return {at, end + 3 + nameLength - at};
 }
 
 bool hasContent(pugi::xml_node element) {
     return *element.value() || element.first_child();
 }
 
-// `description` as written with `text` (escaped) for its content and, when `plain`, marked
-// html="False"; its other attributes as they are. The text is always a child of its own, so
-// that an empty one is written as a start and an end tag, as the element stood in the source,
-// not as an empty-element tag. Built in one document per thread, emptied after each use.
+// Gives `element`, new and empty, the attributes of `description`, html="False" when `plain`,
+// and `text` as its content. The text is always a child of its own, so that an empty one is
+// written as a start and an end tag, as the element stood in the source, not as an
+// empty-element tag.
+void fillChanged(pugi::xml_node element, pugi::xml_node description, const char* text, bool plain) {
+    for (const pugi::xml_attribute a : description.attributes())
+        element.append_attribute(a.name()).set_value(
+            plain && std::strcmp(a.name(), "html") == 0 ? "False" : a.value());
+    element.append_child(pugi::node_pcdata).set_value(text);
+}
+
+// `description` as written with `text` for its content (see fillChanged). Built in one
+// document per thread, emptied after each use.
 void changedElement(pugi::xml_node description, const char* text, bool plain, std::string& out) {
     thread_local pugi::xml_document scratch;
     pugi::xml_node element = scratch.append_child(description.name());
@@ -101,10 +180,7 @@ void changedElement(pugi::xml_node description, const char* text, bool plain, st
         pugi::xml_node element;
         ~Discard() { element.parent().remove_child(element); }
     } const discard{element};
-    for (const pugi::xml_attribute a : description.attributes())
-        element.append_attribute(a.name()).set_value(
-            plain && std::strcmp(a.name(), "html") == 0 ? "False" : a.value());
-    element.append_child(pugi::node_pcdata).set_value(text);
+    fillChanged(element, description, text, plain);
     out.clear();
     StringSink sink(out);
     element.print(sink, "", pugi::format_raw);
@@ -129,45 +205,67 @@ bool CacheSerializer::changes(pugi::xml_node description) const {
 
 CacheSerializer::Changes CacheSerializer::serialize(pugi::xml_node cache, std::string& out) const {
     Changes changed;
+    print(cache, out);
     if (!(m_options.removeHtml || m_options.removeDescriptions) ||
-        cache.type() != pugi::node_element) {
-        print(cache, out);
+        cache.type() != pugi::node_element)
         return changed;
-    }
-    bool anyChange = false;
-    forEachDescription(cache, [&](pugi::xml_node d) { anyChange = anyChange || changes(d); });
-    if (!anyChange) {
-        print(cache, out);
-        return changed;
-    }
 
     // The source stays as it is (the parts are read back against it). The cache is written
-    // as it stands, and each description to change is then found in that text (its own text
-    // as written, searched from the end of the one before) and replaced: copying the whole
-    // cache to change it would cost more than the rest of the run.
-    print(cache, out);
-    std::string original;
-    std::string replacement;
+    // as it stands, and each description to change is then found in that text and replaced:
+    // copying the whole cache to change it costs more than the rest of the run, and is left
+    // for the caches where a description cannot be found that way.
+    thread_local std::string scratch;
+    thread_local std::string replacement;
     std::size_t from = 0;
+    pugi::xml_node start = cache;
+    bool lost = false;
     forEachDescription(cache, [&](pugi::xml_node d) {
-        if (!changes(d))
+        if (lost || !changes(d))
             return;
-        original.clear();
-        StringSink originalSink(original);
-        d.print(originalSink, "", pugi::format_raw);
-        const std::size_t at = out.find(original, from);
-        if (at == std::string::npos)
+        const auto [at, length] = findPrinted(d, start, out, from, scratch);
+        if (at == std::string::npos) {
+            lost = true;
             return;
+        }
         if (m_options.removeDescriptions) {
             changedElement(d, "", false, replacement);
             ++changed.emptied;
         } else {
-            changedElement(d, HtmlText::toPlainText(textOf(d)).c_str(), true, replacement);
+            changedElement(d, HtmlText::toPlainText(textOf(d, scratch)).c_str(), true, replacement);
             ++changed.htmlRemoved;
         }
-        out.replace(at, original.size(), replacement);
+        out.replace(at, length, replacement);
         from = at + replacement.size();
+        start = nextInDocument(d);
     });
+    return lost ? serializeCopy(cache, out) : changed;
+}
+
+CacheSerializer::Changes CacheSerializer::serializeCopy(pugi::xml_node cache,
+                                                        std::string& out) const {
+    thread_local pugi::xml_document scratch;
+    scratch.reset();
+    const pugi::xml_node copy = scratch.append_copy(cache);
+    std::vector<pugi::xml_node> chosen;
+    forEachDescription(copy, [&](pugi::xml_node d) {
+        if (changes(d))
+            chosen.push_back(d);
+    });
+    Changes changed;
+    std::string text;
+    for (const pugi::xml_node d : chosen) {
+        const pugi::xml_node element = d.parent().insert_child_before(d.name(), d);
+        if (m_options.removeDescriptions) {
+            fillChanged(element, d, "", false);
+            ++changed.emptied;
+        } else {
+            fillChanged(element, d, HtmlText::toPlainText(textOf(d, text)).c_str(), true);
+            ++changed.htmlRemoved;
+        }
+        d.parent().remove_child(d);
+    }
+    print(copy, out);
+    scratch.reset();
     return changed;
 }
 

@@ -48,6 +48,8 @@ public:
 private:
     // Whether `description` is to be changed by the options.
     bool changes(pugi::xml_node description) const;
+    // serialize() through a copy of the cache whose descriptions are changed in it.
+    Changes serializeCopy(pugi::xml_node cache, std::string& out) const;
     // Writes `node` as it is, with the source root's declarations added.
     void print(pugi::xml_node node, std::string& out) const;
 

@@ -135,8 +135,10 @@ GpxSplitter::Outcome GpxSplitter::run() {
     PartText part;
     PartReadBack::Expectation expected;
     std::string cacheText;
+    // The text of the cache being placed: in cacheText, or in a batch written ahead.
+    std::string_view shown;
     std::int64_t cacheLength = 0;
-    bool haveText = false;   // cacheText holds `cache`, refused by the previous part
+    bool haveText = false;   // shown holds `cache`, refused by the previous part
     std::int64_t number = 1; // the cache's number, from 1
     // The first node of the current cache's share: a comment or processing instruction before
     // a cache travels with it, and what ends the root with the last cache.
@@ -159,25 +161,36 @@ GpxSplitter::Outcome GpxSplitter::run() {
     };
 
     // Changed descriptions cost far more to write than caches as they stand: they are written
-    // ahead in batches on a thread of their own, in document order, while the split fills its
-    // parts. The walk mirrors the split's own, so the front of `ahead` is the current cache.
+    // ahead in batches on threads of their own, in document order, while the split fills its
+    // parts. The walk mirrors the split's own, so the next cache of `current` is the split's.
     struct Ahead {
         pugi::xml_node share, cache, next;
-        std::string text;
+        // Where its text lies in its batch's text.
+        std::size_t begin, end;
         CacheSerializer::Changes changes;
     };
+    // A batch's caches, their texts one after the other in one buffer.
+    struct Batch {
+        std::vector<Ahead> caches;
+        std::string text;
+    };
     const bool writeAhead = m_options.removeHTML || m_options.removeDescriptions;
-    std::deque<Ahead> ahead;
+    Batch current;
+    std::size_t taken = 0; // caches of `current` the split has taken
     pugi::xml_node walkCache = cache;
     pugi::xml_node walkShare = cache;
-    const auto writeOne = [&serializer](Ahead& a) {
-        const pugi::xml_node end = a.next ? a.cache.next_sibling() : pugi::xml_node();
+    const auto writeBatch = [&serializer](Batch& batch) {
         std::string node;
-        for (pugi::xml_node n = a.share; n != end; n = n.next_sibling()) {
-            const CacheSerializer::Changes c = serializer.serialize(n, node);
-            a.changes.htmlRemoved += c.htmlRemoved;
-            a.changes.emptied += c.emptied;
-            a.text += node;
+        for (Ahead& a : batch.caches) {
+            a.begin = batch.text.size();
+            const pugi::xml_node end = a.next ? a.cache.next_sibling() : pugi::xml_node();
+            for (pugi::xml_node n = a.share; n != end; n = n.next_sibling()) {
+                const CacheSerializer::Changes c = serializer.serialize(n, node);
+                a.changes.htmlRemoved += c.htmlRemoved;
+                a.changes.emptied += c.emptied;
+                batch.text += node;
+            }
+            a.end = batch.text.size();
         }
     };
     // The batches being written on threads of their own while the split uses the one before,
@@ -185,34 +198,41 @@ GpxSplitter::Outcome GpxSplitter::run() {
     // threads last the whole split: a thread per batch would set up its parser and its memory
     // anew for every batch.
     constexpr std::size_t kInFlight = 2;
-    std::deque<std::future<std::vector<Ahead>>> coming;
-    BatchPool<std::vector<Ahead>> pool(kInFlight);
+    std::deque<std::future<Batch>> coming;
+    BatchPool<Batch> pool(kInFlight);
+    // The text buffers of batches used up, for the batches to come: fresh memory for every
+    // batch would cost the system more than writing into it.
+    std::vector<std::string> spare;
     const auto launch = [&]() {
         constexpr std::size_t kBatch = 256;
-        std::vector<Ahead> batch;
-        while (walkCache && batch.size() < kBatch) {
+        Batch batch;
+        while (walkCache && batch.caches.size() < kBatch) {
             const pugi::xml_node next = GpxLayout::nextCache(walkCache);
-            batch.push_back({walkShare, walkCache, next, {}, {}});
+            batch.caches.push_back({walkShare, walkCache, next, 0, 0, {}});
             walkShare = walkCache.next_sibling();
             walkCache = next;
         }
-        if (batch.empty())
+        if (batch.caches.empty())
             return;
-        coming.push_back(pool.submit([&writeOne, b = std::move(batch)]() mutable {
-            for (Ahead& a : b)
-                writeOne(a);
+        if (!spare.empty()) {
+            batch.text = std::move(spare.back());
+            spare.pop_back();
+            batch.text.clear();
+        }
+        coming.push_back(pool.submit([&writeBatch, b = std::move(batch)]() mutable {
+            writeBatch(b);
             return std::move(b);
         }));
     };
-    const auto fillAhead = [&]() {
+    const auto nextBatch = [&]() {
+        spare.push_back(std::move(current.text));
         while (coming.size() < kInFlight && walkCache)
             launch();
-        std::vector<Ahead> batch = coming.front().get();
+        current = coming.front().get();
+        taken = 0;
         coming.pop_front();
         while (coming.size() < kInFlight && walkCache)
             launch();
-        for (Ahead& a : batch)
-            ahead.push_back(std::move(a));
     };
 
     std::int64_t partNumber = 0;
@@ -229,15 +249,16 @@ GpxSplitter::Outcome GpxSplitter::run() {
                 const pugi::xml_node next = GpxLayout::nextCache(cache);
                 if (!haveText) {
                     if (writeAhead) {
-                        if (ahead.empty())
-                            fillAhead();
-                        cacheText.swap(ahead.front().text);
-                        shareChanges = ahead.front().changes;
-                        ahead.pop_front();
+                        if (taken == current.caches.size())
+                            nextBatch();
+                        const Ahead& a = current.caches[taken++];
+                        shown = std::string_view(current.text).substr(a.begin, a.end - a.begin);
+                        shareChanges = a.changes;
                     } else {
                         serializeShare(next);
+                        shown = cacheText;
                     }
-                    cacheLength = std::int64_t(cacheText.size());
+                    cacheLength = std::int64_t(shown.size());
                 }
                 const bool fits = part.length() + cacheLength < limit;
                 // A cache that does not fit even into an empty part still gets a part of its
@@ -247,7 +268,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
                     m_out.redraw();
                     break;
                 }
-                part.append(cacheText);
+                part.append(shown);
                 partChanges.htmlRemoved += shareChanges.htmlRemoved;
                 if (shareChanges.emptied > 0)
                     ++partCachesEmptied;
@@ -291,7 +312,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
         // so that the lines below can be written.
         part = PartText();
         cacheText = std::string();
-        ahead = std::deque<Ahead>();
+        current = Batch();
+        spare = std::vector<std::string>();
         stopped = true;
         const QString line = WriteFailureText::outOfMemory();
         m_log.append(line);

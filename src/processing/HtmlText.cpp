@@ -211,10 +211,18 @@ public:
                 m_out += ' ';
                 i += 2;
             } else if (c >= 0x20) {
-                // A word at once: what is owed is settled once, before its first character.
+                // Words at once: what is owed is settled once, before the first character, and
+                // a single space between two words is what collapsing would write anyway.
                 std::size_t end = i + 1;
-                while (end < text.size() && isWordByte(static_cast<unsigned char>(text[end])))
-                    ++end;
+                for (;;) {
+                    while (end < text.size() && isWordByte(static_cast<unsigned char>(text[end])))
+                        ++end;
+                    if (end + 1 < text.size() && text[end] == ' ' &&
+                        isWordByte(static_cast<unsigned char>(text[end + 1])))
+                        end += 2;
+                    else
+                        break;
+                }
                 settle();
                 m_out.append(text.substr(i, end - i));
                 i = end;
@@ -513,7 +521,13 @@ private:
         if (shownAddress(text) == shownAddress(address))
             return;
         m_layout.space();
-        m_layout.marker(text.empty() ? std::string(address) : "(" + std::string(address) + ")");
+        if (text.empty()) {
+            m_layout.marker(address);
+        } else {
+            m_layout.marker("(");
+            m_layout.marker(address);
+            m_layout.marker(")");
+        }
     }
 
     Layout m_layout;

@@ -18,9 +18,9 @@ const std::string kDeclarations = " xmlns=\"http://www.topografix.com/GPX/1/0\" 
                                   "xmlns:groundspeak=\"http://www.groundspeak.com/cache/1/0/1\"";
 
 // Both ways the program has read documents: text as children, and as the loader reads them,
-// with an element's text kept in the element.
-const unsigned kParseModes[] = {pugi::parse_default,
-                                pugi::parse_default | pugi::parse_embed_pcdata};
+// with an element's text kept in the element, comments and processing instructions kept.
+const unsigned kParseModes[] = {pugi::parse_default, pugi::parse_default | pugi::parse_comments |
+                                                         pugi::parse_pi | pugi::parse_embed_pcdata};
 
 // A document of the given caches, each written raw as pugixml writes it, on the root that
 // declares the namespaces.
@@ -162,6 +162,35 @@ TEST(CacheSerializer, DescriptionsAreEmptiedOrTurnedIntoPlainText) {
          "<wpt lat=\"1\" lon=\"2\"><long_description>top</long_description><gs:cache "
          "xmlns:gs=\"urn:gs\"><gs:short_description></gs:short_description><x><gs:long_"
          "description>deep</gs:long_description></x></gs:cache></wpt>",
+         0,
+         1},
+        // A description is found in the cache's text by what it is written as: the same
+        // text elsewhere in the waypoint is not it.
+        {"a twin of a description outside the cache data stays as it is",
+         {true, false},
+         "<wpt lat=\"1\" lon=\"2\"><x>" + kShortHtml + "</x>" + cacheData(kShortHtml) + "</wpt>",
+         "<wpt lat=\"1\" lon=\"2\"><x>" + kShortHtml + "</x>" +
+             cacheData("<groundspeak:short_description html=\"False\">Fish &amp; "
+                       "chips</groundspeak:short_description>") +
+             "</wpt>",
+         1,
+         0},
+        {"a description's text in a CDATA section before it stays as it is",
+         {false, true},
+         "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[" + kLongHtml + "]]></desc>" +
+             cacheData(kLongHtml) + "</wpt>",
+         "<wpt lat=\"1\" lon=\"2\"><desc><![CDATA[" + kLongHtml + "]]></desc>" +
+             cacheData("<groundspeak:long_description html=\"true\"></"
+                       "groundspeak:long_description>") +
+             "</wpt>",
+         0,
+         1},
+        {"of two descriptions of one name only the one with content is emptied",
+         {false, true},
+         waypoint(cacheData(emptyShort + "<groundspeak:short_description "
+                                         "html=\"True\">x</groundspeak:short_description>")),
+         waypoint(
+             cacheData(std::string("<groundspeak:short_description html=\"True\"/>") + emptyShort)),
          0,
          1},
     };
