@@ -8,6 +8,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -154,6 +155,15 @@ std::string validUtf8(std::string text) {
     std::size_t i = 0;
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     while (i < text.size()) {
+        // Most text is ASCII: eight bytes at a time while it is.
+        if (i + 8 <= text.size()) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, text.data() + i, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = byte(i);
         std::size_t length = 0;
         char32_t code = 0;
@@ -244,6 +254,9 @@ public:
             }
         }
     }
+
+    // Room for `bytes` of text, about what the markup's text takes.
+    void reserve(std::size_t bytes) { m_out.reserve(bytes); }
 
     // Text of the layout itself (separators, addresses), never collapsed.
     void marker(std::string_view text) {
@@ -346,6 +359,8 @@ private:
 // a tree's cost is its allocations). Elements shown not at all are counted, not laid out.
 class Walker {
 public:
+    explicit Walker(std::size_t markupBytes) { m_layout.reserve(markupBytes); }
+
     std::string finish() {
         // Markup broken off at its end leaves elements open; of those only a link shows
         // something when it ends.
@@ -594,7 +609,7 @@ std::string HtmlText::toPlainText(std::string_view html) {
     thread_local const std::unique_ptr<htmlParserCtxt, ContextFree> context(newContext());
     if (!context)
         return {};
-    Walker walker;
+    Walker walker(html.size());
     t_walker = &walker;
     // Nothing is built; a document, should the parser make one all the same, is freed.
     const std::unique_ptr<xmlDoc, DocumentFree> document(htmlCtxtReadMemory(
