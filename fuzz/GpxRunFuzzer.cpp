@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a Pocket Query GPX document through the whole path a user's file
-// takes: loading, the folder scan, and a run with every option on, in a fresh folder.
+// takes: loading, the folder scan, and a run with every option on (the descriptions' options
+// taken in turns), in a fresh folder.
 //
 // An input whose first byte is below kEncodings picks an encoding for the rest: a declaration
 // put before it, or the bytes widened to UTF-16 or UTF-32. Any other input is the file as it
@@ -146,6 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.splitGPX = options.renameGPX = options.deleteSourceGPX = true;
     options.renamePRC = options.saveLog = true;
     options.maxFileSizeKB = 1 + (size % 64);
+    // Descriptions as they are, as plain text, or emptied: a third of the inputs each.
+    options.removeHTML = size % 3 == 1;
+    options.removeDescriptions = size % 3 == 2;
     // Waypoints are caches wherever the header ends: each one gets a cache line.
     qsizetype waypoints = 0;
     for (const pugi::xml_node c : record->xcontent.children())
