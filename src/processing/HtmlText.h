@@ -6,7 +6,7 @@
 
 // A cache description's HTML as plain text, for GPS devices that show descriptions as they
 // come and would show their markup. libxml2's HTML parser reads the markup as a browser
-// would (unclosed elements, entities, stray brackets), and the tree is laid out line by line:
+// would (unclosed elements, entities, stray brackets), and it is laid out as it is read:
 // blocks and <br> break lines, paragraphs and headings stand apart by one blank line, list
 // items start lines of their own ("- ", or "1. " in an ordered list, indented by nesting),
 // table cells are joined by " | ", a link's address follows its text in parentheses when the
