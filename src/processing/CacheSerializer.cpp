@@ -126,17 +126,8 @@ std::pair<std::size_t, std::size_t> findPrinted(pugi::xml_node description, pugi
             return notFound;
     }
     bool plainTag = !description.first_child() && *description.value();
-    scratch = '<';
-    scratch += name;
-    for (const pugi::xml_attribute a : description.attributes()) {
+    for (const pugi::xml_attribute a : description.attributes())
         plainTag = plainTag && printsAsIs(a.value());
-        scratch += ' ';
-        scratch += a.name();
-        scratch += "=\"";
-        scratch += a.value();
-        scratch += '"';
-    }
-    scratch += '>';
     if (!plainTag) {
         scratch.clear();
         StringSink sink(scratch);
@@ -144,6 +135,16 @@ std::pair<std::size_t, std::size_t> findPrinted(pugi::xml_node description, pugi
         const std::size_t at = text.find(scratch, from);
         return at == std::string::npos ? notFound : std::pair{at, scratch.size()};
     }
+    scratch = '<';
+    scratch += name;
+    for (const pugi::xml_attribute a : description.attributes()) {
+        scratch += ' ';
+        scratch += a.name();
+        scratch += "=\"";
+        scratch += a.value();
+        scratch += '"';
+    }
+    scratch += '>';
     const std::size_t at = text.find(scratch, from);
     if (at == std::string::npos)
         return notFound;
@@ -203,6 +204,16 @@ bool CacheSerializer::changes(pugi::xml_node description) const {
     return m_options.removeHtml && strcasecmp(description.attribute("html").value(), "true") == 0;
 }
 
+std::string CacheSerializer::changedText(pugi::xml_node description, std::string& scratch,
+                                         Changes& changed) const {
+    if (m_options.removeDescriptions) {
+        ++changed.emptied;
+        return {};
+    }
+    ++changed.htmlRemoved;
+    return HtmlText::toPlainText(textOf(description, scratch));
+}
+
 CacheSerializer::Changes CacheSerializer::serialize(pugi::xml_node cache, std::string& out) const {
     Changes changed;
     print(cache, out);
@@ -227,13 +238,8 @@ CacheSerializer::Changes CacheSerializer::serialize(pugi::xml_node cache, std::s
             lost = true;
             return;
         }
-        if (m_options.removeDescriptions) {
-            changedElement(d, "", false, replacement);
-            ++changed.emptied;
-        } else {
-            changedElement(d, HtmlText::toPlainText(textOf(d, scratch)).c_str(), true, replacement);
-            ++changed.htmlRemoved;
-        }
+        const std::string text = changedText(d, scratch, changed);
+        changedElement(d, text.c_str(), !m_options.removeDescriptions, replacement);
         out.replace(at, length, replacement);
         from = at + replacement.size();
         start = nextInDocument(d);
@@ -252,16 +258,11 @@ CacheSerializer::Changes CacheSerializer::serializeCopy(pugi::xml_node cache,
             chosen.push_back(d);
     });
     Changes changed;
-    std::string text;
+    std::string gathered;
     for (const pugi::xml_node d : chosen) {
-        const pugi::xml_node element = d.parent().insert_child_before(d.name(), d);
-        if (m_options.removeDescriptions) {
-            fillChanged(element, d, "", false);
-            ++changed.emptied;
-        } else {
-            fillChanged(element, d, HtmlText::toPlainText(textOf(d, text)).c_str(), true);
-            ++changed.htmlRemoved;
-        }
+        const std::string text = changedText(d, gathered, changed);
+        fillChanged(d.parent().insert_child_before(d.name(), d), d, text.c_str(),
+                    !m_options.removeDescriptions);
         d.parent().remove_child(d);
     }
     print(copy, out);

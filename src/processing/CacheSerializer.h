@@ -34,6 +34,12 @@ public:
         int htmlRemoved = 0;
         // Descriptions written empty.
         int emptied = 0;
+
+        Changes& operator+=(const Changes& other) {
+            htmlRemoved += other.htmlRemoved;
+            emptied += other.emptied;
+            return *this;
+        }
     };
 
     // Writes every cache as it stands.
@@ -48,6 +54,10 @@ public:
 private:
     // Whether `description` is to be changed by the options.
     bool changes(pugi::xml_node description) const;
+    // The text `description` gets from the options, counted in `changed`; `scratch` holds its
+    // old text where that has to be gathered from its children.
+    std::string changedText(pugi::xml_node description, std::string& scratch,
+                            Changes& changed) const;
     // serialize() through a copy of the cache whose descriptions are changed in it.
     Changes serializeCopy(pugi::xml_node cache, std::string& out) const;
     // Writes `node` as it is, with the source root's declarations added.

@@ -58,6 +58,24 @@ bool homeTrashUsable() {
     return folder.isDir() && folder.isWritable();
 }
 
+// Writes the share of `cache` after what `text` holds: the nodes from `share` (a comment or
+// instruction before the cache travels with it) to the cache's end, or to the root's end after
+// the last cache (`next` empty). `node` is scratch. Returns what the serializer changed.
+CacheSerializer::Changes writeShare(const CacheSerializer& serializer, pugi::xml_node share,
+                                    pugi::xml_node cache, pugi::xml_node next, std::string& text,
+                                    std::string& node) {
+    const pugi::xml_node end = next ? cache.next_sibling() : pugi::xml_node();
+    // Most shares are the cache alone: written in place, not copied.
+    if (text.empty() && share == cache && cache.next_sibling() == end)
+        return serializer.serialize(cache, text);
+    CacheSerializer::Changes changes;
+    for (pugi::xml_node n = share; n != end; n = n.next_sibling()) {
+        changes += serializer.serialize(n, node);
+        text += node;
+    }
+    return changes;
+}
+
 } // namespace
 
 GpxSplitter::GpxSplitter(const project& record, const ProcessOptions& options,
@@ -144,21 +162,6 @@ GpxSplitter::Outcome GpxSplitter::run() {
     // a cache travels with it, and what ends the root with the last cache.
     pugi::xml_node share = cache;
     std::string nodeText;
-    const auto serializeShare = [&](pugi::xml_node next) {
-        const pugi::xml_node end = next ? cache.next_sibling() : pugi::xml_node();
-        if (share == cache && cache.next_sibling() == end) {
-            shareChanges = serializer.serialize(cache, cacheText);
-            return;
-        }
-        cacheText.clear();
-        shareChanges = {};
-        for (pugi::xml_node n = share; n != end; n = n.next_sibling()) {
-            const CacheSerializer::Changes c = serializer.serialize(n, nodeText);
-            shareChanges.htmlRemoved += c.htmlRemoved;
-            shareChanges.emptied += c.emptied;
-            cacheText += nodeText;
-        }
-    };
 
     // Changed descriptions cost far more to write than caches as they stand: they are written
     // ahead in batches on threads of their own, in document order, while the split fills its
@@ -183,13 +186,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
         std::string node;
         for (Ahead& a : batch.caches) {
             a.begin = batch.text.size();
-            const pugi::xml_node end = a.next ? a.cache.next_sibling() : pugi::xml_node();
-            for (pugi::xml_node n = a.share; n != end; n = n.next_sibling()) {
-                const CacheSerializer::Changes c = serializer.serialize(n, node);
-                a.changes.htmlRemoved += c.htmlRemoved;
-                a.changes.emptied += c.emptied;
-                batch.text += node;
-            }
+            a.changes = writeShare(serializer, a.share, a.cache, a.next, batch.text, node);
             a.end = batch.text.size();
         }
     };
@@ -255,7 +252,9 @@ GpxSplitter::Outcome GpxSplitter::run() {
                         shown = std::string_view(current.text).substr(a.begin, a.end - a.begin);
                         shareChanges = a.changes;
                     } else {
-                        serializeShare(next);
+                        cacheText.clear();
+                        shareChanges =
+                            writeShare(serializer, share, cache, next, cacheText, nodeText);
                         shown = cacheText;
                     }
                     cacheLength = std::int64_t(shown.size());

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The line of a run that memory ran out for, written without taking any more.
+constexpr char kStoppedForMemory[] = "Processing stopped because the memory ran out.\n";
+
 void printLine(std::FILE* out, const QString& text) {
     ConsoleOutput::printLine(out, text);
 }
@@ -56,7 +59,7 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
         return runFolder(folderArg, request, out, err, runBegun);
     } catch (const std::bad_alloc&) {
         std::fflush(out);
-        std::fputs(runBegun ? "Processing stopped because the memory ran out.\n"
+        std::fputs(runBegun ? kStoppedForMemory
                             : "The folder could not be read because the memory ran out.\n",
                    err);
         std::fflush(err);
@@ -142,7 +145,7 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
     if (result.interrupted && result.notDone.isEmpty()) {
         // Not even the words could be made: these need no memory.
         std::fflush(out);
-        std::fputs("Processing stopped because the memory ran out.\n", err);
+        std::fputs(kStoppedForMemory, err);
         std::fflush(err);
     }
     if (!result.complete())

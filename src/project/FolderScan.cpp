@@ -40,10 +40,6 @@ void readGpxFacts(project& record, const FactSink& sink, QDate fallback) {
           {}});
 }
 
-} // namespace
-
-namespace {
-
 void scanFolder(project& record, const FactSink& sink, const QDateTime& now) {
     const QDate fallback = now.date();
     sink({ScanFact::Kind::Location, record.path, false, {}});
@@ -81,7 +77,11 @@ void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
         record.xcontent = {};
         record.xdoc.reset();
         record.gpxIdentity = {};
-        throw Failure(QStringLiteral("The folder %1 could not be read because the memory ran out.")
-                          .arg(QDir::toNativeSeparators(record.path)));
+        throw Failure(scanOutOfMemoryText(record.path));
     }
+}
+
+QString scanOutOfMemoryText(const QString& folderPath) {
+    return QStringLiteral("The folder %1 could not be read because the memory ran out.")
+        .arg(QDir::toNativeSeparators(folderPath));
 }

@@ -16,7 +16,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -358,9 +357,7 @@ void windowSettings::initProject() {
     // thread may find out whether the window still exists.
     const QPointer<windowSettings> self = this;
     // Made here: where memory runs out, the words to say so cannot be.
-    const QString outOfMemory =
-        QStringLiteral("The folder %1 could not be read because the memory ran out.")
-            .arg(QDir::toNativeSeparators(project->path));
+    const QString outOfMemory = scanOutOfMemoryText(project->path);
     WorkerThread::run<std::optional<QString>>(
         this,
         [record = project, self, outOfMemory]() -> std::optional<QString> {
