@@ -20,9 +20,15 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+// The interval of the timer that probes the window thread.
+constexpr int kProbeMs = 5;
 
 template <class T> T* control(const QWidget* window, const char* name) {
     return window->findChild<T*>(QLatin1String(name));
@@ -89,8 +95,20 @@ int main(int argc, char** argv) {
         return HeadlessRun::kCannotServe;
     }
 
+    // How long the window thread keeps input waiting: a timer that should fire every few
+    // milliseconds, and the gaps between its firings while the run goes.
     QElapsedTimer clock;
+    std::vector<qint64> gaps;
+    qint64 lastTick = 0;
+    QTimer probe;
+    probe.setInterval(kProbeMs);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        gaps.push_back(now - lastTick);
+        lastTick = now;
+    });
     clock.start();
+    probe.start();
     process->click();
     auto* run = qobject_cast<windowProcess*>(app.windowAt(0));
     if (!run) {
@@ -100,7 +118,20 @@ int main(int argc, char** argv) {
     if (run->runUnderWay())
         waitFor(run, &windowProcess::runUnderWayChanged);
     const qint64 elapsed = clock.elapsed();
+    // The log may still be reaching its field: "Done" is enabled once it is all there.
     auto* done = control<QPushButton>(run, "btnDone");
+    if (done && !done->isEnabled()) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done->isEnabled())
+                loop.quit();
+        });
+        poll.start(kProbeMs);
+        loop.exec();
+    }
+    const qint64 shown = clock.elapsed();
+    probe.stop();
     if (!done || !done->isEnabled()) {
         std::fprintf(stderr, "windowrun: the run did not finish\n");
         return HeadlessRun::kCannotServe;
@@ -111,5 +142,12 @@ int main(int argc, char** argv) {
     std::fwrite(log.constData(), 1, size_t(log.size()), stdout);
     std::fflush(stdout);
     std::fprintf(stderr, "run in the window: %lld ms\n", static_cast<long long>(elapsed));
+    std::fprintf(stderr, "log shown whole: %lld ms\n", static_cast<long long>(shown));
+    if (!gaps.empty()) {
+        std::sort(gaps.begin(), gaps.end());
+        std::fprintf(stderr, "window thread timer gaps: longest %lld ms, median %lld ms\n",
+                     static_cast<long long>(gaps.back()),
+                     static_cast<long long>(gaps[gaps.size() / 2]));
+    }
     return run->result().complete() ? HeadlessRun::kDone : HeadlessRun::kNotAllDone;
 }

@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -53,8 +54,15 @@ RunGuard::RunGuard(QObject* parent) : QObject(parent) {
     // The commands are disabled as a group, so that their own states, which the application
     // keeps up to date meanwhile, come back when the run is over. A disabled command ignores
     // its shortcut and even a direct trigger.
-    RunInProgress::setListener(
-        [](bool underWay) { myMenuBar::instance()->programCommands()->setEnabled(!underWay); });
+    RunInProgress::setListener([](bool underWay) {
+        // A click or a key made during the run may still wait unread: in the window system's
+        // queue, or in ours behind the run's end while the window thread was busy with the
+        // log. Taking in everything that arrived up to now while the run still counts refuses
+        // it, whenever it is read; only input made after this acts.
+        if (!underWay)
+            QGuiApplication::sync();
+        myMenuBar::instance()->programCommands()->setEnabled(!underWay);
+    });
 }
 
 RunGuard::~RunGuard() {

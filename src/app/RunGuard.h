@@ -7,7 +7,9 @@
 // input to every window but the run's own and its message boxes, closing any window, quitting,
 // drops, the File menu's commands and folders handed over by a later start. What it refuses
 // is dropped, never kept for later: a click or a key meant for another window has no effect
-// during the run or after it. Installed as an event filter on the application, so it sees
+// during the run or after it. Input counts by when it was made, not by when it is read: the
+// guard lowers only once everything the window system had delivered by the run's end has been
+// taken in and refused. Installed as an event filter on the application, so it sees
 // every event before its window does; one guard at a time.
 class RunGuard : public QObject {
     Q_OBJECT

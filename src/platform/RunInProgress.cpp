@@ -25,6 +25,9 @@ RunInProgress::Scope::Scope() {
 }
 
 RunInProgress::Scope::~Scope() {
-    if (--g_runs == 0 && listener())
+    // The listener hears of the end while the run still counts: what it lets through before
+    // it returns (input that was made during the run and is read only now) is still refused.
+    if (g_runs == 1 && listener())
         listener()(false);
+    --g_runs;
 }

@@ -10,7 +10,8 @@ public:
     // True while at least one Scope exists.
     static bool active();
 
-    // Told with true when the first run starts and with false when the last one ends.
+    // Told with true when the first run starts and with false when the last one ends; while
+    // it is told of the end, the run is still under way.
     using Listener = std::function<void(bool underWay)>;
     static void setListener(Listener listener);
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +53,20 @@ QString lastLine(const ProcessLog& log) {
     return text.mid(text.lastIndexOf(ProcessLog::lineEnd().front()) + 1);
 }
 
+// Whether the folder is no longer as it was read: the source is not the file whose document
+// was loaded, or the part files are not those that lay there. Another run has split the
+// folder since (and perhaps deleted the source), so parts from what was read would replace
+// its checked ones. Asked once the run holds the folder, before anything is written.
+bool changedSinceRead(const project& record, FileWriter& writer) {
+    if (!record.GPXFile.isEmpty() && record.gpxIdentity.known) {
+        struct stat now {};
+        if (writer.statOf(record.GPXFile.name(), now) != 0 || !S_ISREG(now.st_mode) ||
+            FileIdentity::of(now) != record.gpxIdentity)
+            return true;
+    }
+    return PartFiles::in(record.path, writer.calls()) != record.partsSeen;
+}
+
 // The run's steps, filling `result` as they go; throws only where memory ran out outside
 // every step (its log, its last lines).
 void runSteps(const project& record, const ProcessOptions& options, RunOutput& out,
@@ -66,11 +81,15 @@ void runSteps(const project& record, const ProcessOptions& options, RunOutput& o
             options.splitGPX || options.renamePRC || options.saveLog || options.createZIP;
         if (writes)
             lock.emplace(record.path, calls);
-        if (lock && lock->heldByAnother()) {
-            const QString line =
-                QStringLiteral("The folder %1 is being processed by another run; nothing has been "
-                               "changed in it. Try again when that run is done.")
-                    .arg(QDir::toNativeSeparators(record.path));
+        QString refusal;
+        if (lock && lock->heldByAnother())
+            refusal = QStringLiteral("The folder %1 is being processed by another run; nothing "
+                                     "has been changed in it. Try again when that run is done.");
+        else if (writes && changedSinceRead(record, writer))
+            refusal = QStringLiteral("The folder %1 has changed since it was read; nothing has "
+                                     "been changed in it. Open it again.");
+        if (!refusal.isEmpty()) {
+            const QString line = refusal.arg(QDir::toNativeSeparators(record.path));
             result.refused = true;
             result.notDone << line;
             log.start(line);

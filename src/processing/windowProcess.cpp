@@ -13,12 +13,14 @@
 #include "processing/QueuedOutput.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <vector>
 
 namespace {
@@ -32,6 +34,13 @@ struct ControlRow {
     const char* text;
     int left, top, width, height;
 };
+
+// How long the window thread spends appending the log in one turn. A long run's log (a line
+// per cache) can come faster than the field takes it; what is left waits for the next turn,
+// so that input and painting never wait on the log for longer than this.
+constexpr int kLogTurnMs = 10;
+// Lines appended to the field at once, between looks at the clock.
+constexpr int kLinesPerAppend = 64;
 
 // The window's size, with the controls below.
 constexpr QSize kWindowSize(585, 256);
@@ -115,9 +124,14 @@ void windowProcess::buildControls() {
     // The caption, the log and "Done" read on a dark theme as on a light one.
     ReadableText::keep(this);
 
+    m_showMore = new QTimer(this);
+    m_showMore->setSingleShot(true);
+    m_showMore->setInterval(0);
+
     // Handlers last, once every attribute is in place. A plain widget has no default-button
     // handling of its own, so Return and Enter are bound to "Done" here.
     connect(m_btnDone, &QPushButton::clicked, this, &windowProcess::btnDone_Action);
+    connect(m_showMore, &QTimer::timeout, this, [this] { showPendingLines(false); });
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -157,14 +171,15 @@ void windowProcess::runEnded(RunResult result) {
     m_result = std::move(result);
     m_runScope.reset();
     emit runUnderWayChanged(false);
+    enableDoneWhenOver();
 }
 
 void windowProcess::startLog(const QString& line) {
     const QString clean = ProcessLog::withoutControls(line);
     m_log = clean;
-    m_pendingLines.clear();
     m_fldLog->clear();
     m_pendingLines = clean;
+    m_pendingFrom = 0;
 }
 
 void windowProcess::appendLine(const QString& line) {
@@ -183,35 +198,61 @@ void windowProcess::progress(int percent) {
 
 void windowProcess::redraw() {
     // Asked once a frame at most: the run's output reaches this window that often.
-    flushLog();
+    showPendingLines(false);
 }
 
 void windowProcess::message(const QString& text) {
-    flushLog();
+    // Everything logged before the message is on screen when it appears.
+    showPendingLines(true);
     MessageBox::show(this, text);
 }
 
 void windowProcess::finished() {
-    flushLog();
-    m_btnDone->setEnabled(true);
-    m_btnDone->setFocus();
+    m_outputEnded = true;
+    showPendingLines(false);
 }
 
-void windowProcess::flushLog() {
-    if (!m_pendingLines.isEmpty()) {
+void windowProcess::showPendingLines(bool all) {
+    QElapsedTimer turn;
+    turn.start();
+    const QChar lineEnd(13);
+    while (m_pendingFrom < m_pendingLines.size()) {
+        qsizetype end = m_pendingFrom;
+        for (int n = 0; n < kLinesPerAppend && end < m_pendingLines.size(); ++n) {
+            const qsizetype at = m_pendingLines.indexOf(lineEnd, end);
+            end = at < 0 ? m_pendingLines.size() : at + 1;
+        }
         // The field holds one paragraph per line; the log's carriage returns stay in m_log.
-        QString shown = m_pendingLines;
-        if (shown.endsWith(QChar(13)))
+        QString shown = m_pendingLines.mid(m_pendingFrom, end - m_pendingFrom);
+        if (shown.endsWith(lineEnd))
             shown.chop(1);
-        shown.replace(QChar(13), QChar(10));
+        shown.replace(lineEnd, QChar(10));
         m_fldLog->appendPlainText(shown);
-        m_pendingLines.clear();
+        m_pendingFrom = end;
+        if (!all && turn.elapsed() >= kLogTurnMs)
+            break;
     }
     if (m_scrollPending) {
         QScrollBar* bar = m_fldLog->verticalScrollBar();
         bar->setValue(bar->maximum());
-        m_scrollPending = false;
     }
+    if (m_pendingFrom < m_pendingLines.size()) {
+        m_showMore->start();
+        return;
+    }
+    // Asked to show the end: it stays asked until the field has caught up with the log.
+    m_scrollPending = false;
+    m_pendingLines.clear();
+    m_pendingFrom = 0;
+    enableDoneWhenOver();
+}
+
+void windowProcess::enableDoneWhenOver() {
+    if (!m_outputEnded || runUnderWay() || m_pendingFrom < m_pendingLines.size() ||
+        m_btnDone->isEnabled())
+        return;
+    m_btnDone->setEnabled(true);
+    m_btnDone->setFocus();
 }
 
 void windowProcess::btnDone_Action() {

@@ -16,6 +16,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The window in which one processing run takes place: a caption, the live log, a progress
 // bar and "Done". The run goes on a worker thread; what it reports reaches the window through
@@ -69,12 +70,19 @@ protected:
 
 private:
     void buildControls();
-    void flushLog();
+    // Brings the field up to date: all of it, or as much as one turn of the window thread
+    // allows, leaving the rest to the next turn.
+    void showPendingLines(bool all);
+    // "Done" becomes usable once the run has ended and its log is all in the field.
+    void enableDoneWhenOver();
     void runEnded(RunResult result);
 
     QString m_log;
-    QString m_pendingLines; // lines logged since the field was last brought up to date
+    QString m_pendingLines;      // lines logged since the field was last brought up to date
+    qsizetype m_pendingFrom = 0; // where the lines not in the field yet start
     bool m_scrollPending = false;
+    bool m_outputEnded = false;   // the run has reported its end
+    QTimer* m_showMore = nullptr; // the next turn of showPendingLines
     QLabel* m_caption = nullptr;
     QPlainTextEdit* m_fldLog = nullptr;
     QProgressBar* m_progressBar = nullptr;

@@ -47,6 +47,7 @@ void scanFolder(project& record, const FactSink& sink, const QDateTime& now) {
     record.GPXFile = findFile(record, QStringLiteral(".gpx"), ScanFact::Kind::GpxFile, sink);
     record.PRCFile = findFile(record, QStringLiteral(".prc"), ScanFact::Kind::PrcFile, sink);
     record.gpxIdentity = {};
+    record.partsSeen = PartFiles::in(record.path, FileCalls::system());
     if (record.GPXFile.isEmpty())
         return;
 

@@ -5,6 +5,7 @@
 #include "platform/FolderItem.h"
 #include "project/GpxLayout.h"
 #include "project/NodeChildren.h"
+#include "project/PartFiles.h"
 
 #include <QString>
 #include <memory>
@@ -21,6 +22,9 @@ public:
     // The identity of the .gpx file whose bytes were loaded, taken from the descriptor they
     // were read through; not known when no document was loaded.
     FileIdentity gpxIdentity;
+    // The part files that lay in the folder when it was read; a run compares them with what
+    // it finds there once it holds the folder.
+    PartFiles::Seen partsSeen;
     // The root element of the loaded GPX document; null when none was loaded.
     pugi::xml_node xcontent;
     // The folder's NAME.prc when it existed at the scan; empty otherwise.

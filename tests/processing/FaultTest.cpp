@@ -127,7 +127,8 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
     const QStringList parts = {"Q part 1.gpx", "Q part 2.gpx", "Q part 3.gpx"};
     const struct {
         const char* what;
-        // Run in the project folder after the scan; the parent folder is `..`.
+        // Run in the project folder after the scan (before it, for an earlier run's files);
+        // the parent folder is `..`.
         std::function<void(QDir)> fault;
         int failNthWrite;
         QStringList messages;
@@ -182,16 +183,6 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          cacheLines + QStringList{allWritten[0], allWritten[1], prcGone, allWritten[3]},
          {"Log Q.txt", parts[0], parts[1], parts[2]},
          {"12345.gpx"}},
-        {"the source GPX was removed after the scan",
-         [](QDir d) { d.remove("12345.gpx"); },
-         0,
-         {},
-         cacheLines + QStringList{allWritten[0],
-                                  "The GPX Source File 12345.gpx could not be "
-                                  "deleted: it is no longer in the folder.",
-                                  allWritten[2], allWritten[3]},
-         {"Log Q.txt", parts[0], parts[1], parts[2], "Q.prc"},
-         {"12345.prc"}},
         {"the target .prc exists",
          [](QDir d) { writeFile(d.filePath("Q.prc"), "other"); },
          0,
@@ -253,15 +244,6 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
           ".morvane-9876543210.tmp", ".morvane-notes.tmp", "Log Q.txt", parts[0], parts[1],
           parts[2], "Q.prc", "x.morvane-0a1b2c3d4e.tmp"},
          {"12345.gpx", "12345.prc", ".morvane-0a1b2c3d4e.tmp", ".morvane-zzzzzzzzzz.tmp"}},
-        {"the project folder was removed after the scan",
-         [](QDir d) { d.removeRecursively(); },
-         0,
-         {kNoFileMessage + " Q part 1.gpx: No such file or directory.",
-          kNoFileMessage + " Log Q.txt: No such file or directory."},
-         {cacheLines[0], "Q part 1.gpx could not be written: No such file or directory.",
-          stopped(0), kept, prcGone},
-         {},
-         {}},
         {"writing the middle part fails",
          [](QDir) {},
          2,
@@ -279,6 +261,10 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          {parts[0], parts[1], parts[2], "Q.prc"},
          {"12345.gpx", "12345.prc"}},
     };
+    // The files of an earlier run lay in the folder when it was read; a run refuses a folder
+    // whose parts changed after that.
+    const QStringList earlierRun = {"parts and log of an earlier run are replaced",
+                                    "an earlier run left more parts than this one writes"};
     // Parts of an earlier run that this one does not replace go to a trash of the test's own.
     const TrashHome trash;
     for (const auto& c : cases) {
@@ -286,8 +272,11 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
         QTemporaryDir parent;
         const QString folder = makeProject(parent.path(), caches);
         ASSERT_FALSE(folder.isEmpty());
+        if (earlierRun.contains(QLatin1String(c.what)))
+            c.fault(QDir(folder));
         const ProjectPtr record = scanned(folder);
-        c.fault(QDir(folder));
+        if (!earlierRun.contains(QLatin1String(c.what)))
+            c.fault(QDir(folder));
         const FolderSnapshot before = snapshotOf(folder);
         const FolderSnapshot outsideBefore =
             withoutSubfolder(snapshotOf(parent.path()), QStringLiteral("12345"));

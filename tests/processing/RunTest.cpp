@@ -116,7 +116,7 @@ TEST(Run, AllOptionsLogAndLogFile) {
 
 TEST(Run, FileActionLines) {
     // What happens to the source and the .prc file, and what the log says about it.
-    enum class Before { Nothing, TargetExists, PrcGone, GpxGone };
+    enum class Before { Nothing, TargetExists, PrcGone };
     const struct {
         const char* what;
         QString queryName;
@@ -166,12 +166,6 @@ TEST(Run, FileActionLines) {
          {"The GPX Source File 12345.gpx has been deleted.",
           "12345.prc could not be renamed to My Query.prc: it is no longer in the folder."},
          {"12345 part 1.gpx"}},
-        {"the source has gone",
-         "My Query",
-         Before::GpxGone,
-         {"The GPX Source File 12345.gpx could not be deleted: it is no longer in the folder.",
-          "12345.prc has been renamed to My Query.prc."},
-         {"12345 part 1.gpx", "My Query.prc"}},
         {"a name too long for the file system is shortened",
          QString(300, u'q'),
          Before::Nothing,
@@ -189,9 +183,6 @@ TEST(Run, FileActionLines) {
             writeFile(folder.file("My Query.prc"), "other");
         if (c.before == Before::PrcGone) {
             ASSERT_TRUE(QFile::remove(folder.file("12345.prc")));
-        }
-        if (c.before == Before::GpxGone) {
-            ASSERT_TRUE(QFile::remove(folder.file("12345.gpx")));
         }
         ProcessOptions options;
         options.splitGPX = true;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <new>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,19 @@ ProcessOptions splitAndDelete() {
     o.deleteSourceGPX = true;
     return o;
 }
+
+// Real calls without syncs that change the folder once, as the run writes its first file:
+// after it has found the folder as it was read, before it deletes the source.
+class ChangingCalls : public NoSyncCalls {
+public:
+    std::function<void()> change;
+
+    int write(int fd, const QByteArray& data, const QString& name) override {
+        if (change)
+            std::exchange(change, nullptr)();
+        return NoSyncCalls::write(fd, data, name);
+    }
+};
 
 // Calls whose read of one part back from the disk goes wrong in a given way.
 class SpoiledReadCalls : public NoSyncCalls {
@@ -114,9 +128,9 @@ private:
 
 } // namespace
 
-TEST(SourceSafety, ASourceChangedSinceTheScanIsKept) {
-    // The source as the scan read it: 5 caches A1..A5. Then, before the run, the folder
-    // changes under it.
+TEST(SourceSafety, ASourceChangedDuringTheRunIsKept) {
+    // The source as the scan read it: 5 caches A1..A5. Then, once the run has found the folder
+    // as it was read and has begun to write, the folder changes under it.
     const struct {
         const char* what;
         std::function<void(const ProjectFolder&)> change;
@@ -150,11 +164,12 @@ TEST(SourceSafety, ASourceChangedSinceTheScanIsKept) {
         SCOPED_TRACE(c.what);
         const ProjectFolder folder("Q", HandMadeGpx::document("Q", cachesOf(5, 600, "A")));
         const ProjectPtr record = folder.scan();
-        c.change(folder);
         RunRecorder out;
-        NoSyncCalls calls;
+        ChangingCalls calls;
+        calls.change = [&] { c.change(folder); };
         const RunResult result = ProcessingRun::run(*record, splitAndDelete(), out, calls);
 
+        ASSERT_FALSE(calls.change) << "the folder was changed during the run";
         ASSERT_TRUE(folder.has("Q.gpx"));
         EXPECT_EQ(labelsInParts(folder), labelsOf(5, "A")) << "the parts hold what was read";
         QFile source(folder.file("Q.gpx"));
