@@ -4,6 +4,7 @@
 // a later start. Nothing refused has any effect, during the run or after it; and the window
 // thread stays free to paint while a document loads and while a run goes.
 
+#include "HeldRun.h"
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
@@ -32,8 +33,8 @@ using driver::child;
 
 namespace {
 
-// Long enough that the run is still going when the test has done everything it tries.
-constexpr int kCaches = 6000;
+// Caches of the query whose run the tests hold at its start until they have tried everything.
+constexpr int kCaches = 300;
 
 QAction* item(const char* name) {
     return myMenuBar::instance()->item(QString::fromLatin1(name));
@@ -94,11 +95,19 @@ class RunGuardTest : public QObject {
         return w;
     }
 
-    // Starts the run of `settings` by a click; returns its window, under way.
+    // Starts the run of `settings` by a click; returns its window, under way and held at the
+    // lock on its folder until ended() lets it go on.
     windowProcess* start(windowSettings* settings) {
+        HeldRun::arm();
         QTest::mouseClick(child<QPushButton>(settings, "btnProcess"), Qt::LeftButton);
         auto* run = qobject_cast<windowProcess*>(app()->windowAt(0));
-        return run && run->runUnderWay() ? run : nullptr;
+        return run && run->runUnderWay() && HeldRun::waitUntilHeld() ? run : nullptr;
+    }
+
+    // Lets the held run go on; its window (the one in front by default) once the run has ended.
+    windowProcess* ended(windowProcess* run = nullptr) {
+        HeldRun::release();
+        return driver::finishedRun(run);
     }
 
 private slots:
@@ -113,6 +122,7 @@ private slots:
         });
     }
     void cleanup() {
+        HeldRun::release();
         MessageBox::setHook({});
         FolderChooser::setHook({});
         driver::closeAllWindows();
@@ -158,7 +168,7 @@ private slots:
         QVERIFY(!entered);
         QVERIFY(!drop.isAccepted());
 
-        QVERIFY(driver::finishedRun(run) == run);
+        QVERIFY(ended(run) == run);
         settle();
 
         QCOMPARE(app()->windowCount(), windowsBefore);
@@ -218,7 +228,7 @@ private slots:
         QVERIFY2(run->runUnderWay(), "the run ended before the test had tried");
         QVERIFY(run && run->isVisible() && settings && other && other->isVisible());
 
-        QVERIFY(driver::finishedRun(run) == run);
+        QVERIFY(ended(run) == run);
         settle();
         QVERIFY(run && run->isVisible() && settings && other && other->isVisible());
         QCOMPARE(cachesInCompleteParts(folder), kCaches);
@@ -242,7 +252,7 @@ private slots:
         QVERIFY(!app()->openHandedOver({later}));
         QVERIFY(!app()->openHandedOver({}));
         QCOMPARE(app()->windowCount(), 1);
-        QVERIFY(driver::finishedRun(run) == run);
+        QVERIFY(ended(run) == run);
         settle();
         QCOMPARE(app()->windowCount(), 1);
         QVERIFY(app()->openHandedOver({later}));
@@ -300,7 +310,7 @@ private slots:
         measure();
         QPointer<windowProcess> run = start(w);
         QVERIFY(run);
-        QVERIFY(driver::finishedRun(run) == run);
+        QVERIFY(ended(run) == run);
         ticker.stop();
         qInfo("run: %lld ms, %d ticks, longest gap %lld ms", clock.elapsed(), ticks, longestGap);
         QVERIFY(ticks >= 2);
@@ -341,7 +351,7 @@ private slots:
             QCoreApplication::quit();
             QCoreApplication::sendPostedEvents();
             refused = run && run->runUnderWay() && settings;
-            if (driver::finishedRun() != run)
+            if (ended() != run)
                 return;
             settle();
             stillOpenAfterTheRun = run && run->isVisible();
