@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 #include <algorithm>
 #include <deque>
@@ -37,11 +36,6 @@ std::map<std::int64_t, QString> partsInFolder(FileCalls& calls, const QString& f
         if (const std::int64_t n = names.numberOf(file); n > 0 && file != source)
             parts[n] = file;
     return parts;
-}
-
-// A count as the log shows large numbers: with commas between thousands ("1,234").
-QString counted(std::int64_t n) {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qlonglong(n));
 }
 
 // Whether the user's home trash can take a file. Qt 6.4 falls back on it for every file, and
@@ -341,12 +335,14 @@ GpxSplitter::Outcome GpxSplitter::run() {
         m_log.append(summary);
         outcome.notDone = summary;
     }
-    // Emptied descriptions leave no HTML to remove, so with both options only they are told.
+    // Emptied descriptions leave no HTML to remove: with both options one line says both.
     if (m_options.removeDescriptions)
-        m_log.append(QStringLiteral("Descriptions removed from ") + counted(cachesEmptied) +
-                     QStringLiteral(" caches."));
+        m_log.append(QStringLiteral("Descriptions removed from ") + QString::number(cachesEmptied) +
+                     (m_options.removeHTML
+                          ? QStringLiteral(" caches, so no HTML tags were left to remove.")
+                          : QStringLiteral(" caches.")));
     else if (m_options.removeHTML)
-        m_log.append(QStringLiteral("HTML tags removed from ") + counted(htmlRemoved) +
+        m_log.append(QStringLiteral("HTML tags removed from ") + QString::number(htmlRemoved) +
                      QStringLiteral(" cache descriptions."));
     outcome.written = std::move(written);
 

@@ -129,10 +129,11 @@ void windowProcess::buildControls() {
     m_showMore->setInterval(0);
 
     // Handlers last, once every attribute is in place. A plain widget has no default-button
-    // handling of its own, so Return and Enter are bound to "Done" here.
+    // handling of its own, so Return and Enter are bound to "Done" here, and so is Escape, the
+    // key that closes a finished dialog everywhere on the desktop.
     connect(m_btnDone, &QPushButton::clicked, this, &windowProcess::btnDone_Action);
     connect(m_showMore, &QTimer::timeout, this, [this] { showPendingLines(false); });
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
@@ -251,6 +252,8 @@ void windowProcess::enableDoneWhenOver() {
     if (!m_outputEnded || runUnderWay() || m_pendingFrom < m_pendingLines.size() ||
         m_btnDone->isEnabled())
         return;
+    // A run that split nothing moved the bar never; full says it is over all the same.
+    m_progressBar->setValue(m_progressBar->maximum());
     m_btnDone->setEnabled(true);
     m_btnDone->setFocus();
 }

@@ -333,6 +333,19 @@ void windowSettings::connectHandlers() {
 
 void windowSettings::Open() {
     setAcceptDrops(true);
+    keepStrayKeysHarmless();
+}
+
+void windowSettings::keepStrayKeysHarmless() {
+    // Without a run to start, the only enabled button closes: focused, it would take a Return
+    // or a Space meant for something else and close the window, the last one the program.
+    // The window keeps the focus itself then, where those keys do nothing; Tab still reaches
+    // "Cancel" on purpose.
+    if (control<QPushButton>("btnProcess")->isEnabled())
+        return;
+    QWidget* focus = m_content->focusWidget();
+    if (!focus || focus == control<QPushButton>("btnCancel"))
+        m_content->setFocus(Qt::OtherFocusReason);
 }
 
 void windowSettings::initProject() {
@@ -475,6 +488,7 @@ void windowSettings::applyRules(bool projectOpened) {
     // the text typed so far selected.
     if (out.focusSize && !size->hasFocus())
         size->setFocus(Qt::OtherFocusReason);
+    keepStrayKeysHarmless();
 }
 
 OptionRules::Inputs windowSettings::ruleInputs(bool projectOpened) const {

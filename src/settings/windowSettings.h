@@ -84,6 +84,9 @@ private:
     void scanEnded(const std::optional<QString>& failure);
     // The option rules; `projectOpened` when a project has just been opened in the window.
     void applyRules(bool projectOpened);
+    // Keeps the focus off "Cancel" while there is no run to start, so that a stray Return or
+    // Space closes nothing.
+    void keepStrayKeysHarmless();
     // What the rules look at: the project's files and the controls' marks, text and states.
     OptionRules::Inputs ruleInputs(bool projectOpened) const;
 

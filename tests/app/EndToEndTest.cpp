@@ -152,7 +152,8 @@ private slots:
         QVERIFY(run);
         QCOMPARE(run->logText(), QStringLiteral("12345.prc has been renamed to My Query.prc.\r"
                                                 "Log File Log My Query.txt has been created.\r"));
-        QCOMPARE(child<QProgressBar>(run, "progressBar")->value(), 0);
+        // Nothing was split, and the bar is full all the same: the run is over.
+        QCOMPARE(child<QProgressBar>(run, "progressBar")->value(), 100);
         QCOMPARE(filesIn(folder),
                  (QStringList{QStringLiteral("12345.gpx"), QStringLiteral("Log My Query.txt"),
                               QStringLiteral("My Query.prc")}));

@@ -246,6 +246,64 @@ private slots:
         QCOMPARE(QDir::cleanPath(w->project->path), QDir::cleanPath(second));
     }
 
+    void strayKeysCloseNothingWithoutARun_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("stray");
+        for (const auto& [name, k] :
+             {std::pair{"Return", int(Qt::Key_Return)}, std::pair{"Space", int(Qt::Key_Space)},
+              std::pair{"Enter", int(Qt::Key_Enter)}}) {
+            QTest::addRow("a fresh start, %s", name) << "fresh" << k;
+            QTest::addRow("the window that Done opens, %s", name) << "after a run" << k;
+            QTest::addRow("a folder with nothing to do, %s", name) << "nothing to do" << k;
+        }
+    }
+
+    // Where there is no run to start, the only enabled button is "Cancel": it never has the
+    // focus there, so a Return or a Space meant for something else closes nothing (with the
+    // last window, it would quit). Tab still reaches it, and then Return closes on purpose.
+    void strayKeysCloseNothingWithoutARun() {
+        QFETCH(QString, window);
+        QFETCH(int, stray);
+        driver::closeAllWindows();
+        QPointer<windowSettings> w;
+        if (window == u"fresh") {
+            app()->openDefaultWindow();
+            w = windowSettings::defaultInstance();
+        } else if (window == u"after a run") {
+            QPointer<windowSettings> opened = openByKeyboard(folder(QStringLiteral("Run")));
+            QVERIFY(opened);
+            key(Qt::Key_Return);
+            QPointer<windowProcess> run = driver::finishedRun();
+            QVERIFY(run);
+            QVERIFY(driver::activate(run));
+            key(Qt::Key_Return);
+            QTRY_VERIFY(run.isNull());
+            QTRY_VERIFY(app()->windowCount() == 1);
+            w = qobject_cast<windowSettings*>(app()->windowAt(0));
+        } else {
+            w = openByKeyboard(folder(QStringLiteral("Empty"), false, false));
+        }
+        QVERIFY(w);
+        QVERIFY(driver::activate(w));
+        QVERIFY(!child<QPushButton>(w, "btnProcess")->isEnabled());
+        QVERIFY(!child<QPushButton>(w, "btnCancel")->hasFocus());
+        const int windows = app()->windowCount();
+
+        key(stray);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(app()->windowCount(), windows);
+
+        // Tab reaches "Cancel", and Return there closes the window as asked.
+        for (int i = 0; i < 12 && focusName() != u"btnCancel"; ++i)
+            key(Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("btnCancel"));
+        key(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(w.isNull() || !w->isVisible());
+    }
+
     void tabGoesThroughTheWindowTopToBottom() {
         windowSettings* w = openByKeyboard(folder(QStringLiteral("Tab")));
         QVERIFY(w);

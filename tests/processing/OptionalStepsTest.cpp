@@ -74,14 +74,6 @@ std::string withoutDescriptions(pugi::xml_node wpt) {
     return rawText(copy);
 }
 
-// A count written with a comma before every group of three digits, as the log writes it.
-QString grouped(std::int64_t n) {
-    QString digits = QString::number(n);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return digits;
-}
-
 QStringList partFiles(const ProjectFolder& folder) {
     QStringList parts;
     for (int n = 1; folder.has(QStringLiteral("12345 part %1.gpx").arg(n)); ++n)
@@ -110,11 +102,14 @@ QStringList descriptionLines(pugi::xml_node source, bool removeHtml, bool remove
         }
         cachesWithText += text ? 1 : 0;
     }
+    if (removeDescriptions && removeHtml)
+        return {QStringLiteral("Descriptions removed from %1 caches, so no HTML tags were left to "
+                               "remove.")
+                    .arg(cachesWithText)};
     if (removeDescriptions)
-        return {
-            QStringLiteral("Descriptions removed from %1 caches.").arg(grouped(cachesWithText))};
+        return {QStringLiteral("Descriptions removed from %1 caches.").arg(cachesWithText)};
     if (removeHtml)
-        return {QStringLiteral("HTML tags removed from %1 cache descriptions.").arg(grouped(html))};
+        return {QStringLiteral("HTML tags removed from %1 cache descriptions.").arg(html)};
     return {};
 }
 
@@ -260,8 +255,9 @@ TEST(DescriptionOptions, ChangeOnlyTheDescriptionsOfTheParts) {
     EXPECT_EQ(partsOf["both: the descriptions go"], partsOf["descriptions removed"]);
 }
 
-// The counts of the log lines are grouped by thousands, and count what the parts hold.
-TEST(DescriptionOptions, CountsAreGroupedByThousands) {
+// The counts of the log lines are plain numbers, also past a thousand, and count what the
+// parts hold.
+TEST(DescriptionOptions, CountsArePlainNumbers) {
     PocketQuerySpec pq;
     pq.caches = 520;
     pq.realistic = true;
@@ -270,7 +266,7 @@ TEST(DescriptionOptions, CountsAreGroupedByThousands) {
     ASSERT_TRUE(source.load_file(QFile::encodeName(folder.file("12345.gpx")).constData()));
     const QStringList expected = descriptionLines(source.document_element(), true, false);
     ASSERT_EQ(expected.size(), 1);
-    ASSERT_TRUE(expected.first().contains(u',')) << expected.first().toStdString();
+    ASSERT_GE(expected.first().section(u' ', 4, 4).toInt(), 1000) << expected.first().toStdString();
 
     const RunRecorder out = folder.run(splitWith(250, true, false));
     EXPECT_EQ(linesAfterSummary(out.lines()), expected);
@@ -280,7 +276,7 @@ TEST(DescriptionOptions, CountsAreGroupedByThousands) {
         const QByteArray bytes = readFile(folder.file(part));
         plain += int(bytes.count("_description html=\"False\""));
     }
-    EXPECT_EQ(grouped(plain), expected.first().section(u' ', 4, 4));
+    EXPECT_EQ(QString::number(plain), expected.first().section(u' ', 4, 4));
 }
 
 TEST(DescriptionOptions, GpsbabelReadsEveryPart) {

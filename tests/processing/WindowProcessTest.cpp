@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(w->logText(), QStringLiteral("first\rsecond\rthird\r"));
         auto* log = w->findChild<QPlainTextEdit*>(QStringLiteral("fldLog"));
         QCOMPARE(log->toPlainText(), QStringLiteral("first\nsecond\nthird"));
-        QCOMPARE(w->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 50);
+        // Once the run has ended the bar is full, whatever it last showed.
+        QCOMPARE(w->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 100);
         QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnDone"))->isEnabled());
 
         // A new first line replaces what the log held.
@@ -117,10 +118,10 @@ private slots:
     }
 
     void closingClosesTheSettingsWindowToo() {
-        // "Done" by click or by Return also asks for a new empty window; closing the window
-        // otherwise (the Close Window command) does not.
-        enum class How { Click, Return, Close };
-        for (const How how : {How::Click, How::Return, How::Close}) {
+        // "Done" by click, by Return or by Escape also asks for a new empty window; closing the
+        // window otherwise (the Close Window command) does not.
+        enum class How { Click, Return, Escape, Close };
+        for (const How how : {How::Click, How::Return, How::Escape, How::Close}) {
             auto* settings = new QWidget;
             settings->setAttribute(Qt::WA_DeleteOnClose);
             QPointer<QWidget> settingsGuard = settings;
@@ -128,8 +129,9 @@ private slots:
             w->wSettings = settings;
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
-            // Before the end of the run, Return does nothing.
+            // Before the end of the run, Return and Escape do nothing.
             QTest::keyClick(w, Qt::Key_Return);
+            QTest::keyClick(w, Qt::Key_Escape);
             QVERIFY(!w.isNull());
             QVERIFY(m_opener.calls.empty());
             w->finished();
@@ -138,6 +140,8 @@ private slots:
                                   Qt::LeftButton);
             else if (how == How::Return)
                 QTest::keyClick(w, Qt::Key_Return);
+            else if (how == How::Escape)
+                QTest::keyClick(w, Qt::Key_Escape);
             else
                 w->close();
             QTRY_VERIFY(w.isNull());

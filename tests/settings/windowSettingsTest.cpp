@@ -686,14 +686,13 @@ private slots:
         // No GPX option, no run; the rename box keeps the state the earlier project gave it.
         QCOMPARE(enabledStates(w), reused ? QStringLiteral("0000100") : QStringLiteral("0000000"));
 
-        // Return starts nothing either: it presses "Process...", which is disabled, or the
-        // button with the focus, "Cancel" in a fresh window, where nothing else is enabled.
+        // Return starts nothing either, nor closes anything: it presses "Process...", which is
+        // disabled; "Cancel", the one enabled button, never has the focus without a run.
         QVERIFY(driver::activate(w));
         QWidget* focus = QApplication::focusWidget();
-        const bool onCancel = focus == child<QPushButton>(w, "btnCancel");
-        QCOMPARE(onCancel, !reused);
+        QVERIFY(focus != child<QPushButton>(w, "btnCancel"));
         QTest::keyClick(focus ? focus : w, Qt::Key_Return);
-        QCOMPARE(w->isVisible(), !onCancel);
+        QVERIFY(w->isVisible());
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<windowProcess*>(top));
     }
