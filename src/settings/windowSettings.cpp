@@ -27,6 +27,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iterator>
@@ -253,7 +257,8 @@ void windowSettings::setMenuInstaller(MenuInstaller installer) {
 }
 
 template <class T> T* windowSettings::control(const char* name) const {
-    return m_content->findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    // In the content, or in the bar below it where the buttons go on a short screen.
+    return findChild<T*>(QString::fromLatin1(name));
 }
 
 void windowSettings::Layout() {
@@ -298,9 +303,76 @@ void windowSettings::CreateControls() {
                 p.control->setGeometry(geometry);
         }
     }
+    fitScreen(factor);
     // Text colours follow the theme: black on a light window, the theme's own on a dark one.
     ReadableText::keep(this);
     makeKeyboardReachable();
+}
+
+void windowSettings::fitScreen(double factor) {
+    // At a large desktop font the grown window can be taller than a laptop's screen, with
+    // "Process..." and "Cancel" below its edge. Then the options scroll in an area of their
+    // own and the buttons stay below it, always in view; where the window fits, it stays as
+    // the table draws it.
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const int menu = layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
+    // The window manager's title bar and borders are not known before the window is shown;
+    // they take about two lines of the desktop's font.
+    const int frame = 2 * fontMetrics().height() + 8;
+    const QSize content = m_content->size();
+    if (menu + content.height() + frame <= available.height() &&
+        content.width() + 8 <= available.width())
+        return;
+
+    // The buttons' band: from below the last rule to the bottom of the content.
+    const int bandTop = TextFit::scaled(QRect(0, kButtonBandTop, 1, 1), factor).top();
+    m_buttonBar = new QWidget(this);
+    m_buttonBar->setObjectName(QStringLiteral("buttonBar"));
+    m_buttonBar->setFixedSize(content.width(), content.height() - bandTop);
+    for (const char* name : {"btnCancel", "btnProcess"}) {
+        auto* button = control<QPushButton>(name);
+        const QRect at = button->geometry().translated(0, -bandTop);
+        button->setParent(m_buttonBar);
+        button->setGeometry(at);
+    }
+    m_content->setFixedSize(content.width(), bandTop);
+
+    auto* options = new QScrollArea(this);
+    options->setObjectName(QStringLiteral("optionsArea"));
+    options->setFrameShape(QFrame::NoFrame);
+    options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    options->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout()->removeWidget(m_content);
+    options->setWidget(m_content);
+    const int bar = options->verticalScrollBar()->sizeHint().width();
+    const int room = available.height() - frame - menu - m_buttonBar->height();
+    options->setFixedSize(content.width() + bar, std::max(room, m_buttonBar->height()));
+    m_buttonBar->setFixedWidth(content.width() + bar);
+
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->addWidget(options);
+    box->addWidget(m_buttonBar);
+}
+
+void windowSettings::setControlsEnabled(bool enabled) {
+    m_content->setEnabled(enabled);
+    if (m_buttonBar)
+        m_buttonBar->setEnabled(enabled);
+}
+
+void windowSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window manager may place the window lower than its screen has room for; its bottom,
+    // with the buttons, comes back onto the screen.
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        const QRect outer = frameGeometry();
+        if (outer.bottom() > available.bottom() && outer.height() <= available.height())
+            move(x(), y() - (outer.bottom() - available.bottom()));
+    }
 }
 
 void windowSettings::makeKeyboardReachable() {
@@ -343,7 +415,7 @@ void windowSettings::keepStrayKeysHarmless() {
     // "Cancel" on purpose.
     if (control<QPushButton>("btnProcess")->isEnabled())
         return;
-    QWidget* focus = m_content->focusWidget();
+    QWidget* focus = focusWidget();
     if (!focus || focus == control<QPushButton>("btnCancel"))
         m_content->setFocus(Qt::OtherFocusReason);
 }
@@ -359,8 +431,8 @@ void windowSettings::initProject() {
     // A large document takes seconds to read. The window stays painted and says so, and its
     // controls take no input meanwhile: the rules and a run need the whole document.
     m_loading = true;
-    m_focusBeforeLoad = m_content->focusWidget();
-    m_content->setEnabled(false);
+    m_focusBeforeLoad = focusWidget();
+    setControlsEnabled(false);
     setCursor(Qt::BusyCursor);
     control<ElidedLabel>("txtDate")->setFact(kReading);
 
@@ -413,7 +485,7 @@ void windowSettings::scanEnded(const std::optional<QString>& failure) {
         date->setFact({});
     // Enabled again before the rules, which read the controls' own states; the focus goes
     // back where the user left it, unless the rules move it.
-    m_content->setEnabled(true);
+    setControlsEnabled(true);
     if (m_focusBeforeLoad && m_focusBeforeLoad->isEnabled())
         m_focusBeforeLoad->setFocus(Qt::OtherFocusReason);
     // After a failure the facts shown so far stay; the record holds no usable document, so
@@ -624,7 +696,7 @@ void windowSettings::keyPressEvent(QKeyEvent* event) {
     // A push button with the focus is the one Return presses, as everywhere on the desktop:
     // Return on a focused "Cancel" must never start a run. From any other control, Return
     // presses "Process...", the window's default button, while it is enabled.
-    auto* focused = qobject_cast<QPushButton*>(m_content->focusWidget());
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
     auto* button = focused && focused->hasFocus() ? focused : control<QPushButton>("btnProcess");
     if (button->isEnabled())
         button->click();

@@ -33,6 +33,8 @@ public:
     // was drawn for; at a larger font it grows with everything in it.
     static constexpr int kContentWidth = 557;
     static constexpr int kContentHeight = 627;
+    // Where the band of "Cancel" and "Process..." starts in the table: below the last rule.
+    static constexpr int kButtonBandTop = 575;
 
     // The window's project; null until a folder has been opened in it.
     ProjectPtr project;
@@ -68,6 +70,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Layout();
@@ -87,12 +90,19 @@ private:
     // Keeps the focus off "Cancel" while there is no run to start, so that a stray Return or
     // Space closes nothing.
     void keepStrayKeysHarmless();
+    // On a screen too short for the grown window: the options in a scroll area, the buttons
+    // in a bar below it.
+    void fitScreen(double factor);
+    // The controls take input, or not while a document is read.
+    void setControlsEnabled(bool enabled);
     // What the rules look at: the project's files and the controls' marks, text and states.
     OptionRules::Inputs ruleInputs(bool projectOpened) const;
 
     template <class T> T* control(const char* name) const;
 
     QWidget* m_content = nullptr;
+    // "Cancel" and "Process..." below the scrolling options on a short screen; else null.
+    QWidget* m_buttonBar = nullptr;
     bool m_loading = false;
     // The control that had the focus when the load began.
     QPointer<QWidget> m_focusBeforeLoad;

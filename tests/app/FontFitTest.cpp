@@ -184,6 +184,64 @@ private slots:
             QVERIFY2(!fact->isElided(), qPrintable(fact->objectName()));
         delete run;
     }
+
+    void windowsFitTheScreen_data() {
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<bool>("withProject");
+        for (const int points : {8, 11, 14, 16}) {
+            QTest::addRow("%d pt, a project", points) << qreal(points) << true;
+            QTest::addRow("%d pt, no project", points) << qreal(points) << false;
+        }
+    }
+
+    // Each window lies within its screen's available area, every text whole, and the settings
+    // window's buttons in view: on a laptop's screen (the test run with that screen) the
+    // options scroll and the buttons stay below them.
+    void windowsFitTheScreen() {
+        QFETCH(qreal, points);
+        QFETCH(bool, withProject);
+        QFont font = m_default;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+
+        windowSettings* settings = driver::newSettingsWindow();
+        QVERIFY(settings);
+        if (withProject)
+            QVERIFY(driver::dropFolder(settings, writePocketQuery(m_tmp->path(), {})));
+        QPointer<windowProcess> run = new windowProcess;
+        run->show();
+        QVERIFY(QTest::qWaitForWindowExposed(run));
+        App::instance()->_menuItemAbout_Action();
+        windowAbout* about = windowAbout::defaultInstance();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+
+        const QRect available = settings->screen()->availableGeometry();
+        for (QWidget* window : {static_cast<QWidget*>(settings), static_cast<QWidget*>(run),
+                                static_cast<QWidget*>(about)}) {
+            const QString what = window->windowTitle();
+            QVERIFY2(available.contains(window->frameGeometry()),
+                     qPrintable(QStringLiteral("%1: %2,%3 %4 x %5 in %6 x %7")
+                                    .arg(what)
+                                    .arg(window->frameGeometry().x())
+                                    .arg(window->frameGeometry().y())
+                                    .arg(window->frameGeometry().width())
+                                    .arg(window->frameGeometry().height())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+            const QStringList problems = clippedIn(window);
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        }
+        for (const char* name : {"btnProcess", "btnCancel"}) {
+            auto* button = child<QPushButton>(settings, name);
+            QVERIFY(button->isVisible());
+            // Nothing of the button is scrolled away or outside the window.
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+            const QRect inWindow(button->mapTo(settings, QPoint(0, 0)), button->size());
+            QVERIFY2(settings->rect().contains(inWindow), name);
+        }
+        QCOMPARE(child<QPushButton>(settings, "btnProcess")->isEnabled(), withProject);
+        delete run;
+    }
 };
 
 int main(int argc, char** argv) {
