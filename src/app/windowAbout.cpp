@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 QPointer<windowAbout>& theWindow() {
@@ -34,6 +35,16 @@ QString windowAbout::aboutText() {
            cr + cr;
 }
 
+int windowAbout::titleBarWidth(const QString& title, const QFont& desktop) {
+    // Title bars commonly set the title in bold, a little larger than the desktop's font, with
+    // an icon on one side and up to four buttons on the other, each about a line high.
+    QFont bold = desktop;
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(title) + 6 * (metrics.height() + 4);
+}
+
 windowAbout::windowAbout(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Morvane Assistant"));
@@ -51,7 +62,11 @@ windowAbout::windowAbout(QWidget* parent) : QWidget(parent) {
     // the desktop's font needs more room.
     const QRect table(20, 14, 270, 149);
     const double factor = TextFit::factor({{text, table}});
-    setFixedSize(TextFit::scaled(QSize(kWidth, kHeight), factor));
+    QSize size = TextFit::scaled(QSize(kWidth, kHeight), factor);
+    // The window manager writes the title in its title bar beside an icon and the buttons;
+    // the window is made wide enough for all of it to show whole.
+    size.setWidth(std::max(size.width(), titleBarWidth(windowTitle(), font())));
+    setFixedSize(size);
     text->setGeometry(TextFit::scaled(table, factor));
     // Black on a light theme, as the window was drawn; the theme's own readable colours on a
     // dark one, like every other window of the program.

@@ -19,6 +19,10 @@ public:
     static constexpr int kWidth = 310;
     static constexpr int kHeight = 183;
 
+    // The width a title bar needs to show `title` whole beside its icon and buttons, at the
+    // desktop's font.
+    static int titleBarWidth(const QString& title, const QFont& desktop);
+
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

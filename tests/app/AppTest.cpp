@@ -241,7 +241,9 @@ private slots:
         QCOMPARE(windowAbout::defaultInstance(), first.data());
         QVERIFY(first->isVisible());
         QCOMPARE(app()->windowAt(0), first.data());
-        QCOMPARE(first->size(), QSize(310, 183));
+        // The layout's height; wider where the title bar needs it for the whole title.
+        QCOMPARE(first->height(), 183);
+        QVERIFY(first->width() >= 310);
         QCOMPARE(first->minimumSize(), first->maximumSize());
         QCOMPARE(first->windowTitle(), QStringLiteral("About Morvane Assistant"));
 

@@ -150,18 +150,22 @@ private slots:
         for (const auto& w : windows) {
             const QStringList problems = clippedIn(w.window);
             QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
-            // One factor for width and height: the window grew, it was not reshaped.
+            // One factor for width and height: the window grew, it was not reshaped. The About
+            // window may be wider still, for its title.
             const double across = double(w.now.width()) / w.drawn.width();
             const double down = double(w.now.height()) / w.drawn.height();
-            QVERIFY2(across >= 1.0 && qAbs(across - down) < 0.01,
+            const bool wider = w.window == about && across > down;
+            QVERIFY2(across >= 1.0 && (wider || qAbs(across - down) < 0.01),
                      qPrintable(QStringLiteral("%1: %2 against %3")
                                     .arg(w.window->windowTitle())
                                     .arg(across)
                                     .arg(down)));
             if (points == 0)
+                QCOMPARE(w.now.height(), w.drawn.height());
+            if (points == 0 && !wider)
                 QCOMPARE(w.now, w.drawn);
             // A control of each window lies where the factor puts the table's rectangle.
-            const double f = across;
+            const double f = down;
             const auto near = [f](const QRect& actual, const QRect& table) {
                 return qAbs(actual.left() - table.left() * f) <= 1 &&
                        qAbs(actual.top() - table.top() * f) <= 1 &&
@@ -240,6 +244,13 @@ private slots:
             QVERIFY2(settings->rect().contains(inWindow), name);
         }
         QCOMPARE(child<QPushButton>(settings, "btnProcess")->isEnabled(), withProject);
+        // The About window leaves its title bar room for the whole title, in bold, beside four
+        // buttons a line wide.
+        QFont bold = font;
+        bold.setBold(true);
+        const QFontMetrics title(bold);
+        QVERIFY(about->width() >=
+                title.horizontalAdvance(about->windowTitle()) + 4 * title.height());
         delete run;
     }
 };
