@@ -43,12 +43,15 @@ bool TextFit::fits(const QWidget* control, const QSize& size) {
         const QMargins margins = label->contentsMargins();
         const int width = size.width() - margins.left() - margins.right();
         const int height = size.height() - margins.top() - margins.bottom();
+        // A caption with a buddy shows its access letter underlined, not its "&".
+        const int mnemonic = label->buddy() ? int(Qt::TextShowMnemonic) : 0;
         if (label->wordWrap()) {
-            const QRect needed = metrics.boundingRect(
-                QRect(0, 0, width, 1 << 20), int(label->alignment()) | Qt::TextWordWrap, text);
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, width, 1 << 20),
+                                     int(label->alignment()) | Qt::TextWordWrap | mnemonic, text);
             return needed.width() <= width && needed.height() <= height;
         }
-        return metrics.horizontalAdvance(text) <= width && metrics.height() <= height;
+        return metrics.size(mnemonic, text).width() <= width && metrics.height() <= height;
     }
     if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
         if (box->text().isEmpty())

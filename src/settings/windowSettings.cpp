@@ -128,9 +128,36 @@ constexpr const char* kTabOrder[] = {
     "btnCancel",          "btnProcess",
 };
 
+// The access letters (Alt + letter) of the options and buttons, and of the caption that
+// stands for the size field: each once in the window, none of the menu bar's (F, E).
+struct AccessLetter {
+    const char* name;
+    char letter;
+};
+
+constexpr AccessLetter kAccessLetters[] = {
+    {"boxSplitGPX", 'S'},        {"StaticText1", 'M'},   {"boxRenameGPX", 'N'},
+    {"boxDeleteSourceGPX", 'D'}, {"boxRemoveHTML", 'H'}, {"boxRemoveCacheDescriptions", 'R'},
+    {"boxRenamePRC", 'Q'},       {"boxSaveLog", 'L'},    {"boxCreateZIP", 'Z'},
+    {"btnCancel", 'C'},          {"btnProcess", 'P'},
+};
+
+// The row's text with its access letter marked, where it has one.
+QString textWithAccessLetter(const ControlRow& row) {
+    QString text = QString::fromUtf8(row.text);
+    for (const AccessLetter& access : kAccessLetters) {
+        if (qstrcmp(access.name, row.name) != 0)
+            continue;
+        const qsizetype at = text.indexOf(QLatin1Char(access.letter));
+        if (at >= 0)
+            text.insert(at, u'&');
+    }
+    return text;
+}
+
 // Creates one control under `parent` with all the attributes of its row.
 QWidget* createControl(const ControlRow& row, QWidget* parent) {
-    const QString text = QString::fromUtf8(row.text);
+    const QString text = textWithAccessLetter(row);
     const Qt::Alignment horizontal = (row.flags & AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
     QWidget* w = nullptr;
     switch (row.kind) {
@@ -290,6 +317,8 @@ void windowSettings::CreateControls() {
     for (const ControlRow& row : kControls)
         placements.push_back(
             {createControl(row, m_content), QRect(row.left, row.top, row.width, row.height)});
+    // The caption's access letter takes the keyboard to the field beside it.
+    control<QLabel>("StaticText1")->setBuddy(control<QLineEdit>("fldMaxFileSIzeKB"));
     // At a desktop font larger than the table was drawn for, the whole content grows by one
     // factor until every text shows whole; at the font it was drawn for, nothing moves.
     const double factor = TextFit::factor(placements);

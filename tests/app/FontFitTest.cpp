@@ -42,10 +42,12 @@ QString clipped(QWidget* w) {
         if (text.isEmpty())
             return {};
         const QRect area = label->contentsRect();
-        QSize needed(fm.horizontalAdvance(text), fm.height());
+        // A caption with a buddy shows its access letter underlined, not its "&".
+        const int mnemonic = label->buddy() ? int(Qt::TextShowMnemonic) : 0;
+        QSize needed(fm.size(mnemonic, text).width(), fm.height());
         if (label->wordWrap())
             needed = fm.boundingRect(QRect(0, 0, area.width(), 100000),
-                                     int(label->alignment()) | Qt::TextWordWrap, text)
+                                     int(label->alignment()) | Qt::TextWordWrap | mnemonic, text)
                          .size();
         if (needed.width() > area.width() || needed.height() > area.height())
             return report(text, needed);
@@ -56,7 +58,7 @@ QString clipped(QWidget* w) {
         QStyleOptionButton option;
         option.initFrom(box);
         option.text = box->text();
-        const QSize text(fm.horizontalAdvance(box->text()), fm.height());
+        const QSize text(fm.size(Qt::TextShowMnemonic, box->text()).width(), fm.height());
         const QSize needed =
             box->style()->sizeFromContents(QStyle::CT_CheckBox, &option, text, box);
         if (needed.width() > size.width() || needed.height() > size.height())
@@ -68,7 +70,7 @@ QString clipped(QWidget* w) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        const QSize text(fm.horizontalAdvance(button->text()), fm.height());
+        const QSize text(fm.size(Qt::TextShowMnemonic, button->text()).width(), fm.height());
         const int frame =
             button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
         const QSize needed(

@@ -12,11 +12,15 @@
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -302,6 +306,59 @@ private slots:
         key(Qt::Key_Return);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(w.isNull() || !w->isVisible());
+    }
+
+    // Every option and button has an access letter, once in the window and none of the menu
+    // bar's; Alt and the letter acts on the control as a click does, and the caption's letter
+    // takes the keyboard to the size field.
+    void accessLettersAreUniqueAndAct() {
+        windowSettings* w = openByKeyboard(folder(QStringLiteral("Letters")));
+        QVERIFY(w);
+        QMap<QChar, QString> owners;
+        for (QMenu* menu : w->findChildren<QMenu*>()) {
+            const QString title = menu->title();
+            if (const qsizetype at = title.indexOf(u'&'); at >= 0 && at + 1 < title.size())
+                owners.insert(title.at(at + 1).toUpper(), QStringLiteral("menu ") + title);
+        }
+        QVERIFY2(owners.contains(u'F') && owners.contains(u'E'),
+                 qPrintable(owners.values().join(u',')));
+        QStringList named;
+        for (QWidget* control : w->findChildren<QWidget*>()) {
+            QString text;
+            if (qobject_cast<QCheckBox*>(control) || qobject_cast<QPushButton*>(control))
+                text = static_cast<QAbstractButton*>(control)->text();
+            else if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy())
+                text = label->text();
+            else
+                continue;
+            const QStringList parts = text.split(u'&');
+            QVERIFY2(parts.size() == 2 && !parts[1].isEmpty(), qPrintable(control->objectName()));
+            const QChar letter = parts[1].at(0).toUpper();
+            QVERIFY2(!owners.contains(letter),
+                     qPrintable(control->objectName() + u' ' + letter + u' ' + owners[letter]));
+            owners.insert(letter, control->objectName());
+            named << control->objectName();
+        }
+        named.sort();
+        QStringList expected{
+            "StaticText1",   "boxCreateZIP", "boxDeleteSourceGPX", "boxRemoveCacheDescriptions",
+            "boxRemoveHTML", "boxRenameGPX", "boxRenamePRC",       "boxSaveLog",
+            "boxSplitGPX",   "btnCancel",    "btnProcess"};
+        QCOMPARE(named, expected);
+
+        auto* deleteSource = child<QCheckBox>(w, "boxDeleteSourceGPX");
+        const bool before = deleteSource->isChecked();
+        // A button pressed by its letter shows itself pressed for a moment, then acts.
+        key(Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(deleteSource->isChecked(), !before);
+        key(Qt::Key_Tab);
+        key(Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(focusName(), QStringLiteral("fldMaxFileSIzeKB"));
+        key(Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<windowProcess*>(app()->windowAt(0)));
+        QPointer<windowProcess> run = driver::finishedRun();
+        QVERIFY(run);
+        QCOMPARE(run->windowTitle(), QStringLiteral("Processing Letters"));
     }
 
     void tabGoesThroughTheWindowTopToBottom() {

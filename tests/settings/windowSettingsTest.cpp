@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -24,6 +25,13 @@
 using driver::child;
 
 namespace {
+
+// A control's text as it shows: without the "&" that marks its access letter, where it has one.
+QString shown(QString text, bool marksAccessLetter) {
+    if (marksAccessLetter)
+        text.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    return text;
+}
 
 // The seven controls the option rules drive, in the order of the expectation strings below.
 const char* const kRuled[] = {"boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
@@ -193,11 +201,12 @@ private slots:
             QCOMPARE(c->font().bold(), row.bold);
             const QString text =
                 qstrcmp(row.text, "DROP") == 0 ? dropHint : QString::fromUtf8(row.text);
+            // The text as shown: an access letter is underlined, its "&" is not shown.
             if (auto* label = qobject_cast<QLabel*>(c)) {
-                QCOMPARE(label->text(), text);
+                QCOMPARE(shown(label->text(), label->buddy()), text);
                 QCOMPARE(textColor(label), kBlack);
             } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
-                QCOMPARE(button->text(), text);
+                QCOMPARE(shown(button->text(), true), text);
             } else if (auto* field = qobject_cast<QLineEdit*>(c)) {
                 QCOMPARE(field->text(), text);
                 QVERIFY(field->alignment() & Qt::AlignRight);
