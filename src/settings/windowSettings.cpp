@@ -128,6 +128,18 @@ constexpr const char* kTabOrder[] = {
     "btnCancel",          "btnProcess",
 };
 
+// Each fact of the project and the caption beside it: a screen reader says them together.
+struct FactCaption {
+    const char* fact;
+    const char* caption;
+};
+
+constexpr FactCaption kFactCaptions[] = {
+    {"txtProjectPath", "StaticText16"}, {"txtGPXFile", "StaticText9"},
+    {"txtPRCFile", "StaticText11"},     {"txtDate", "StaticText15"},
+    {"txtQueryName", "StaticText7"},    {"txtCacheNumber", "StaticText13"},
+};
+
 // The access letters (Alt + letter) of the options and buttons, and of the caption that
 // stands for the size field: each once in the window, none of the menu bar's (F, E).
 struct AccessLetter {
@@ -405,6 +417,8 @@ void windowSettings::showEvent(QShowEvent* event) {
 }
 
 void windowSettings::makeKeyboardReachable() {
+    for (const FactCaption& row : kFactCaptions)
+        setFact(row.fact, {}, {});
     for (size_t i = 1; i < std::size(kTabOrder); ++i)
         setTabOrder(control<QWidget>(kTabOrder[i - 1]), control<QWidget>(kTabOrder[i]));
     // The caption beside the field says what it holds; a screen reader needs it on the field.
@@ -451,11 +465,9 @@ void windowSettings::keepStrayKeysHarmless() {
 
 void windowSettings::initProject() {
     // Nothing of an earlier project may stay on display, whatever this scan reaches.
-    for (const char* name : {"txtProjectPath", "txtGPXFile", "txtPRCFile", "txtQueryName",
-                             "txtDate", "txtCacheNumber"}) {
-        auto* label = control<ElidedLabel>(name);
-        label->setFact({});
-        ReadableText::setTone(label, ReadableText::Tone::Plain);
+    for (const FactCaption& row : kFactCaptions) {
+        setFact(row.fact, {}, {});
+        ReadableText::setTone(control<QLabel>(row.fact), ReadableText::Tone::Plain);
     }
     // A large document takes seconds to read. The window stays painted and says so, and its
     // controls take no input meanwhile: the rules and a run need the whole document.
@@ -547,11 +559,20 @@ void windowSettings::showFact(const ScanFact& fact) {
         name = "txtCacheNumber";
         break;
     }
-    auto* label = control<ElidedLabel>(name);
     // Why a file counts as not found, where the scan knows more than "not found".
-    label->setFact(fact.text, fact.reason);
-    ReadableText::setTone(label,
+    setFact(name, fact.text, fact.reason);
+    ReadableText::setTone(control<QLabel>(name),
                           fact.red ? ReadableText::Tone::Warning : ReadableText::Tone::Plain);
+}
+
+void windowSettings::setFact(const char* name, const QString& text, const QString& reason) {
+    auto* label = control<ElidedLabel>(name);
+    label->setFact(text, reason);
+    // Read out with its caption, and whole where the label shortens it.
+    for (const FactCaption& row : kFactCaptions)
+        if (qstrcmp(row.fact, name) == 0)
+            label->setAccessibleName(
+                (control<QLabel>(row.caption)->text() + u' ' + text).trimmed());
 }
 
 void windowSettings::refreshInterface() {

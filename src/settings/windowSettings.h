@@ -81,6 +81,8 @@ private:
     // readers.
     void makeKeyboardReachable();
     void showFact(const ScanFact& fact);
+    // Shows the fact `name` (with `reason` as its tip) and names it for screen readers.
+    void setFact(const char* name, const QString& text, const QString& reason);
     // Shows the facts the scans' workers have queued, each in its window while it loads.
     static void deliverFacts();
     // On the window thread, once the worker's scan has ended; `failure` is its message.

@@ -9,6 +9,7 @@
 #include "processing/windowProcess.h"
 #include "settings/ElidedLabel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <memory>
+#include <string_view>
 
 using driver::child;
 
@@ -704,6 +706,41 @@ private slots:
         QVERIFY(w->isVisible());
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<windowProcess*>(top));
+    }
+
+    // A screen reader says each fact with its caption, and says it whole where the label
+    // shortens it.
+    void factsAreNamedWithTheirCaptions() {
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("A folder whose name is far too long to show whole in "
+                                       "the window, so that the label shortens it");
+        windowSettings* w = driver::newSettingsWindow();
+        QVERIFY(w);
+        const auto spoken = [w](const char* name) {
+            QAccessibleInterface* access =
+                QAccessible::queryAccessibleInterface(child<QLabel>(w, name));
+            return access ? access->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(spoken("txtGPXFile"), QStringLiteral("GPX File:"));
+        QVERIFY(driver::dropFolder(w, writePocketQuery(m_tmp->path(), pq)));
+        const struct {
+            const char* fact;
+            QString caption;
+        } facts[] = {{"txtProjectPath", "Location:"},
+                     {"txtGPXFile", "GPX File:"},
+                     {"txtPRCFile", "PRC File:"},
+                     {"txtDate", "GPX File Date:"},
+                     {"txtQueryName", "Pocket Query Name:"},
+                     {"txtCacheNumber", "Number of Caches:"}};
+        for (const auto& f : facts) {
+            const QString value =
+                f.fact == std::string_view("txtProjectPath") ? w->project->path
+                : f.fact == std::string_view("txtGPXFile") ? pq.folderName + QStringLiteral(".gpx")
+                : f.fact == std::string_view("txtPRCFile") ? pq.folderName + QStringLiteral(".prc")
+                                                           : child<QLabel>(w, f.fact)->text();
+            QCOMPARE(spoken(f.fact), f.caption + u' ' + value);
+        }
+        QVERIFY(child<ElidedLabel>(w, "txtGPXFile")->isElided());
     }
 };
 
