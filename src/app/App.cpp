@@ -5,6 +5,7 @@
 #include "app/RunGuard.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "platform/FocusRingStyle.h"
 #include "platform/FolderChooser.h"
 #include "platform/MessageBox.h"
 #include "platform/Version.h"
@@ -69,6 +70,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     QIcon icon(QStringLiteral(":/icons/morvane-assistant.svg"));
     icon.addFile(QStringLiteral(":/icons/morvane-assistant-64.png"));
     setWindowIcon(icon);
+    // The desktop's style, with a focus that can be seen on every control.
+    setStyle(new FocusRingStyle);
     // Where menus stay on screen without windows, the program keeps running and New Window
     // opens the next one; elsewhere closing the last window ends it, as a run ends first.
     setQuitOnLastWindowClosed(quitsWithLastWindow());

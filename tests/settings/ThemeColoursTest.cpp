@@ -423,6 +423,50 @@ private slots:
         switchPalette(m_default);
         QCOMPARE(prc->palette().color(QPalette::Active, QPalette::WindowText), kBlack);
     }
+
+    void theFocusIsSeen_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("control");
+        for (const char* theme : {"default", "light grey", "Adwaita dark", "dim dark"})
+            for (const char* control : {"boxDeleteSourceGPX", "fldMaxFileSIzeKB", "btnProcess"})
+                QTest::addRow("%s, %s", theme, control) << theme << control;
+    }
+
+    // Where the keyboard focus is shows: what the focus adds to a control's picture is an
+    // outline at least 3 : 1 against the window's background, as long as the control's edges.
+    void theFocusIsSeen() {
+        QFETCH(QString, theme);
+        QFETCH(QString, control);
+        const QPalette palette = themePalette(theme);
+        switchPalette(palette);
+        windowSettings* w = openFolder(true, QStringLiteral("Focus"));
+        QVERIFY(w);
+        auto* target = child<QWidget>(w, qPrintable(control));
+        // The focus moved by the keyboard, as a user tabs through the window: to the control
+        // before the target, then onto it.
+        child<QWidget>(w, "boxSplitGPX")->setFocus(Qt::TabFocusReason);
+        QImage without;
+        for (int i = 0; i < 14 && !target->hasFocus(); ++i) {
+            without = target->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(target->hasFocus());
+        const QImage with = target->grab().toImage();
+        QCOMPARE(with.size(), without.size());
+
+        const QColor background = palette.color(QPalette::Active, QPalette::Window);
+        int seen = 0;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                const QColor now = with.pixelColor(x, y);
+                if (now != without.pixelColor(x, y) && contrast(now, background) >= 3.0)
+                    ++seen;
+            }
+        // A one-pixel line around a box of the control's height and a third of its width.
+        const int outline = 2 * (target->height() + target->width() / 3);
+        qInfo("%d pixels of 3 : 1 or more, %d wanted", seen, outline);
+        QVERIFY2(seen >= outline, qPrintable(QStringLiteral("%1 of %2").arg(seen).arg(outline)));
+    }
 };
 
 int main(int argc, char** argv) {
