@@ -75,10 +75,14 @@ windowProcess* processWindow() {
 
 int main(int argc, char** argv) {
     App app(argc, argv);
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [NAME-SUFFIX [FONT-POINTS]]\n", argv[0]);
+    if (argc < 2 || argc > 5) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [NAME-SUFFIX [FONT-POINTS [screen]]]\n",
+                     argv[0]);
         return 2;
     }
+    // "screen": the settings window is taken with the whole screen around it (the taskbar
+    // too), with the keyboard focus on an option as after Tab.
+    const bool wholeScreen = argc > 4 && qstrcmp(argv[4], "screen") == 0;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const bool all = suffix.isEmpty();
@@ -110,7 +114,18 @@ int main(int argc, char** argv) {
     while (settings->isLoading() && loading.elapsed() < 60000)
         settle(50);
     settle(700);
-    bool ok = save(settings, picture("settings-project"));
+    bool ok = true;
+    if (wholeScreen) {
+        settings->setAttribute(Qt::WA_KeyboardFocusChange);
+        settings->findChild<QWidget*>(QStringLiteral("boxDeleteSourceGPX"))
+            ->setFocus(Qt::TabFocusReason);
+        settle(500);
+        const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+        ok = QProcess::execute(import, {QStringLiteral("-window"), QStringLiteral("root"),
+                                        picture("screen-settings")}) == 0;
+    } else {
+        ok = save(settings, picture("settings-project"));
+    }
 
     // With the description options and the archive on, as a user clicks them; off again for
     // the run, whose pictures show the run as it first opens.
