@@ -88,14 +88,6 @@ class LateInputTest : public QObject {
         return writePocketQuery(m_tmp->path(), pq);
     }
 
-    windowSettings* opened(const QString& folder) {
-        windowSettings* w = driver::newSettingsWindow();
-        if (!w || !driver::dropFolder(w, folder))
-            return nullptr;
-        child<QLineEdit>(w, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
-        return w;
-    }
-
 private slots:
     void init() {
         m_tmp = std::make_unique<QTemporaryDir>();
@@ -127,9 +119,9 @@ private slots:
         QFETCH(bool, madeAfterTheRun);
         const QString first = query(QStringLiteral("First"), 20);
         const QString second = query(QStringLiteral("Second"), 20);
-        QPointer<windowSettings> other = opened(second);
+        QPointer<windowSettings> other = driver::openedAtSmallestSize(second);
         QVERIFY(other);
-        QPointer<windowSettings> settings = opened(first);
+        QPointer<windowSettings> settings = driver::openedAtSmallestSize(first);
         QVERIFY(settings);
         const QStringList secondBefore = filesIn(second);
 

@@ -86,15 +86,6 @@ class RunGuardTest : public QObject {
         return writePocketQuery(m_tmp->path(), pq);
     }
 
-    // A settings window with `folder` open, the size set to the smallest.
-    windowSettings* opened(const QString& folder) {
-        windowSettings* w = driver::newSettingsWindow();
-        if (!w || !driver::dropFolder(w, folder))
-            return nullptr;
-        child<QLineEdit>(w, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
-        return w;
-    }
-
     // Starts the run of `settings` by a click; returns its window, under way and held at the
     // lock on its folder until ended() lets it go on.
     windowProcess* start(windowSettings* settings) {
@@ -135,9 +126,9 @@ private slots:
         const QString big = query(QStringLiteral("Big"), kCaches);
         const QString small = query(QStringLiteral("pq50"), 50);
         const QString dropped = query(QStringLiteral("Dropped"), 3);
-        QPointer<windowSettings> second = opened(small);
+        QPointer<windowSettings> second = driver::openedAtSmallestSize(small);
         QVERIFY(second);
-        QPointer<windowSettings> first = opened(big);
+        QPointer<windowSettings> first = driver::openedAtSmallestSize(big);
         QVERIFY(first);
         const QStringList smallBefore = filesIn(small);
         const int windowsBefore = app()->windowCount();
@@ -196,10 +187,11 @@ private slots:
     // once the run is over, Close Window closes the finished window and its settings window.
     void closingDuringARunIsRefused() {
         QFETCH(int, how);
-        QPointer<windowSettings> other = opened(query(QStringLiteral("Other"), 3));
+        QPointer<windowSettings> other =
+            driver::openedAtSmallestSize(query(QStringLiteral("Other"), 3));
         QVERIFY(other);
         const QString folder = query(QStringLiteral("Big"), kCaches);
-        QPointer<windowSettings> settings = opened(folder);
+        QPointer<windowSettings> settings = driver::openedAtSmallestSize(folder);
         QVERIFY(settings);
         QPointer<windowProcess> run = start(settings);
         QVERIFY(run);
@@ -245,7 +237,8 @@ private slots:
     // so; nothing opens after the run either.
     void foldersHandedOverDuringARunAreRefused() {
         const QString later = query(QStringLiteral("Later"), 3);
-        QPointer<windowSettings> settings = opened(query(QStringLiteral("Big"), kCaches));
+        QPointer<windowSettings> settings =
+            driver::openedAtSmallestSize(query(QStringLiteral("Big"), kCaches));
         QVERIFY(settings);
         QPointer<windowProcess> run = start(settings);
         QVERIFY(run);
@@ -337,7 +330,7 @@ private slots:
     // Runs last: it leaves the event loop.
     void quitDuringARunIsRefused() {
         const QString folder = query(QStringLiteral("Big"), kCaches);
-        QPointer<windowSettings> settings = opened(folder);
+        QPointer<windowSettings> settings = driver::openedAtSmallestSize(folder);
         QVERIFY(settings);
         bool refused = false;
         bool stillOpenAfterTheRun = false;

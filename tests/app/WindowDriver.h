@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -118,6 +119,16 @@ inline windowProcess* finishedRun(windowProcess* run = nullptr) {
 
 template <class T> T* child(const QWidget* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+// A new settings window in front with `folder` open, its size set to the smallest (50 KB), so
+// that a run of a small query still writes several parts; null when the folder did not open.
+inline windowSettings* openedAtSmallestSize(const QString& folder) {
+    windowSettings* w = newSettingsWindow();
+    if (!w || !dropFolder(w, folder))
+        return nullptr;
+    child<QLineEdit>(w, "fldMaxFileSIzeKB")->setText(QStringLiteral("50"));
+    return w;
 }
 
 } // namespace driver
