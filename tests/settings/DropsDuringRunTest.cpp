@@ -3,6 +3,7 @@
 // nothing, Open Folder is disabled and asks nothing, and nothing refused is carried out after
 // the run. After the run both work again.
 
+#include "HeldRun.h"
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
@@ -98,6 +99,7 @@ private slots:
     }
 
     void cleanup() {
+        HeldRun::release();
         driver::closeAllWindows();
         FolderChooser::setHook({});
         MessageBox::setHook({});
@@ -166,13 +168,18 @@ private slots:
         // nothing of it happens once the run is over either.
         windowSettings* other = newWindow();
         windowSettings* started = newWindow();
-        QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Long"), 300)));
+        QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Held"), 30)));
         const QString dropped = folder(QStringLiteral("Dropped"));
+        // The run waits at the lock on its folder until the attempt has been made.
+        HeldRun::arm();
         QTest::mouseClick(child<QPushButton>(started, "btnProcess"), Qt::LeftButton);
         QPointer<windowProcess> run = qobject_cast<windowProcess*>(app()->windowAt(0));
         QVERIFY(run);
         QVERIFY(run->runUnderWay());
+        QVERIFY(HeldRun::waitUntilHeld());
         const Attempt during = tryToOpen(other, dropped);
+        QVERIFY(run->runUnderWay());
+        HeldRun::release();
         QVERIFY(driver::finishedRun() == run);
         QVERIFY(child<QPushButton>(run, "btnDone")->isEnabled());
         QCoreApplication::processEvents();
