@@ -532,9 +532,21 @@ void windowSettings::scanEnded(const std::optional<QString>& failure) {
     // After a failure the facts shown so far stay; the record holds no usable document, so
     // the rules offer no GPX option and no run.
     applyRules(true);
+    showFactsFirst();
     emit loadFinished();
     if (failure)
         MessageBox::show(this, *failure);
+}
+
+void windowSettings::showFactsFirst() {
+    // Options that scroll show the folder's facts at their top once a folder is read, with the
+    // control that has the focus still in view.
+    auto* options = findChild<QScrollArea*>(QStringLiteral("optionsArea"));
+    if (!options)
+        return;
+    options->verticalScrollBar()->setValue(0);
+    if (QWidget* focus = focusWidget(); focus && m_content->isAncestorOf(focus))
+        options->ensureWidgetVisible(focus, 0, focus->height() / 2);
 }
 
 void windowSettings::showFact(const ScanFact& fact) {

@@ -95,6 +95,8 @@ private:
     // On a screen too short for the grown window: the options in a scroll area, the buttons
     // in a bar below it.
     void fitScreen(double factor);
+    // Scrolls options that scroll back to the facts at their top.
+    void showFactsFirst();
     // The controls take input, or not while a document is read.
     void setControlsEnabled(bool enabled);
     // What the rules look at: the project's files and the controls' marks, text and states.

@@ -246,6 +246,14 @@ private slots:
             QVERIFY2(settings->rect().contains(inWindow), name);
         }
         QCOMPARE(child<QPushButton>(settings, "btnProcess")->isEnabled(), withProject);
+        // A folder just read shows its facts, and the control with the focus, in view.
+        QStringList inView{QStringLiteral("txtProjectPath"), QStringLiteral("txtCacheNumber")};
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == settings)
+            inView << focus->objectName();
+        for (const QString& name : inView) {
+            auto* shown = child<QWidget>(settings, qPrintable(name));
+            QVERIFY2(shown->visibleRegion().boundingRect() == shown->rect(), qPrintable(name));
+        }
         // The About window leaves its title bar room for the whole title, in bold, beside four
         // buttons a line wide.
         QFont bold = font;
