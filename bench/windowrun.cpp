@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     });
 
     app.openDefaultWindow();
-    windowSettings* settings = windowSettings::defaultInstance();
+    windowSettings* settings = App::instance()->firstWindow();
     app.startNewProject(FolderItem(line.processFolder), false, settings);
     if (settings->isLoading())
         waitFor(settings, &windowSettings::loadFinished);

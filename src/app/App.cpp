@@ -53,13 +53,6 @@ QString chooseZip(QWidget* parent) {
     return QFileInfo(chosen).absoluteFilePath();
 }
 
-// Extracting a large zip takes a moment on the window thread; the pointer says so.
-PocketQueryZip::Result openZip(const QString& path) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    PocketQueryZip::Result opened = PocketQueryZip::open(path);
-    QApplication::restoreOverrideCursor();
-    return opened;
-}
 } // namespace
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
@@ -76,27 +69,52 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     // opens the next one; elsewhere closing the last window ends it, as a run ends first.
     setQuitOnLastWindowClosed(quitsWithLastWindow());
 
-    myMenuBar* menus = myMenuBar::instance();
-    windowSettings::setMenuInstaller([menus](QMenuBar* bar) { menus->installInto(bar); });
+    m_menus = new myMenuBar(this);
+    m_controller.setMenuInstaller([menus = m_menus](QMenuBar* bar) { menus->installInto(bar); });
     installMenuHandlers();
 
     installEventFilter(this);
     // Installed last, so that it sees every event first.
-    installEventFilter(new RunGuard(this));
-    ProjectOpener::setInstance(this);
+    installEventFilter(new RunGuard(m_controller, m_menus->programCommands(), this));
 }
 
 App::~App() {
-    ProjectOpener::setInstance(nullptr);
-    windowSettings::setMenuInstaller({});
+    // A document still loading or a zip still extracting when the program ends is abandoned:
+    // told to stop, its result dropped, its thread joined before any object it could reach
+    // goes. A run is never under way here: quitting is refused during one.
+    m_controller.async().abandonAll();
+    m_controller.async().joinAll();
+    // The windows left go before the controller they hold.
+    for (QWidget* window : topLevelWidgets())
+        if (window->windowType() == Qt::Window)
+            delete window;
 }
 
 App* App::instance() {
     return qobject_cast<App*>(QCoreApplication::instance());
 }
 
+windowSettings* App::newSettingsWindow() {
+    auto* window = new windowSettings(m_controller);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
+}
+
+windowSettings* App::firstWindow() {
+    if (!m_firstWindow)
+        m_firstWindow = newSettingsWindow();
+    return m_firstWindow;
+}
+
+windowAbout* App::aboutWindow() {
+    if (!m_about)
+        m_about = new windowAbout();
+    return m_about;
+}
+
 void App::installMenuHandlers() {
-    myMenuBar* menus = myMenuBar::instance();
+    myMenuBar* menus = m_menus;
     connect(menus->item(QStringLiteral("menuItemOpenFolder")), &QAction::triggered, this,
             &App::_menuItemOpenFolder_Action);
     connect(menus->item(QStringLiteral("menuItemOpenZip")), &QAction::triggered, this,
@@ -111,7 +129,7 @@ void App::installMenuHandlers() {
 }
 
 void App::openDefaultWindow() {
-    windowSettings* window = windowSettings::defaultInstance();
+    windowSettings* window = firstWindow();
     bringToFront(window);
     updateMenu();
 }
@@ -134,14 +152,14 @@ void App::quitWithoutWindows() {
 void App::openStartUpWindows(const QStringList& folders, const QStringList& refused) {
     openDefaultWindow();
     for (qsizetype i = 0; i < folders.size(); ++i)
-        startNewProject(FolderItem(folders[i]), i > 0, windowSettings::defaultInstance());
+        startNewProject(FolderItem(folders[i]), i > 0, firstWindow());
     // A user who started the program from a file manager or a menu never sees its stderr:
     // the window that opened says why the item is not in it. Queued, so that the window is
     // on screen under the message.
     // One message for them all, so that no box waits under another.
     if (refused.isEmpty())
         return;
-    QPointer<QWidget> first = windowSettings::defaultInstance();
+    QPointer<QWidget> first = firstWindow();
     const QString text = refused.join(u'\n');
     QMetaObject::invokeMethod(
         this,
@@ -153,7 +171,7 @@ void App::openStartUpWindows(const QStringList& folders, const QStringList& refu
 }
 
 bool App::openHandedOver(const QStringList& folders) {
-    if (RunGuard::refusing())
+    if (refusing())
         return false;
     if (folders.isEmpty())
         startNewProject(FolderItem(), true, nullptr);
@@ -173,9 +191,7 @@ void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* tar
 void App::openItem(const FolderItem& item, bool asZip, bool newWindow, QWidget* target) {
     windowSettings* window = nullptr;
     if (newWindow) {
-        window = new windowSettings();
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
+        window = newSettingsWindow();
         window->activateWindow();
         bringToFront(window);
     } else {
@@ -188,19 +204,38 @@ void App::openItem(const FolderItem& item, bool asZip, bool newWindow, QWidget* 
             window = nullptr;
     }
 
-    // Extracted only for a window that takes it, so that a refused open writes nothing.
-    FolderItem folder = item;
+    // Extracted only for a window that takes it, so that a refused open writes nothing. A
+    // large zip takes a while: it is extracted off the window thread, the window busy
+    // meanwhile, and its folder opens there once it is whole.
     if (window && asZip) {
-        const PocketQueryZip::Result opened = openZip(item.absolutePath());
-        if (!opened.ok()) {
-            MessageBox::show(window, opened.message);
-            updateMenu();
-            return;
-        }
-        folder = FolderItem(opened.folder);
+        window->setBusy(true);
+        const QString path = item.absolutePath();
+        m_controller.async().start<PocketQueryZip::Result>(
+            window,
+            [path](Async::Task& task) {
+                return PocketQueryZip::open(path, FileCalls::system(), ZipLimits(),
+                                            [&task] { return task.stopRequested(); });
+            },
+            [this, window](PocketQueryZip::Result opened) {
+                window->setBusy(false);
+                if (!opened.ok()) {
+                    MessageBox::show(window, opened.message);
+                    updateMenu();
+                    return;
+                }
+                showFolder(window, FolderItem(opened.folder));
+                updateMenu();
+            });
+        updateMenu();
+        return;
     }
+    if (window)
+        showFolder(window, item);
+    updateMenu();
+}
 
-    if (window && FileTypes::instance().accepts(QStringLiteral("Folder"), folder)) {
+void App::showFolder(windowSettings* window, const FolderItem& folder) {
+    if (FileTypes::instance().accepts(QStringLiteral("Folder"), folder)) {
         auto record = std::make_shared<project>();
         record->name = folder.name();
         record->path = folder.absolutePath();
@@ -212,11 +247,10 @@ void App::openItem(const FolderItem& item, bool asZip, bool newWindow, QWidget* 
         window->activateWindow();
         bringToFront(window);
     }
-    updateMenu();
 }
 
 void App::EnableMenuItems() {
-    myMenuBar* menus = myMenuBar::instance();
+    myMenuBar* menus = m_menus;
     menus->item(QStringLiteral("menuItemNewWindow"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemAbout"))->setEnabled(true);
     menus->item(QStringLiteral("menuItemOpenFolder"))->setEnabled(true);
@@ -225,9 +259,7 @@ void App::EnableMenuItems() {
 }
 
 void App::updateMenu() {
-    myMenuBar::instance()
-        ->item(QStringLiteral("menuItemCloseWindow"))
-        ->setEnabled(windowCount() != 0);
+    m_menus->item(QStringLiteral("menuItemCloseWindow"))->setEnabled(windowCount() != 0);
     emit windowsChanged();
 }
 
@@ -255,7 +287,7 @@ void App::_menuItemOpenZip_Action() {
 }
 
 void App::_menuItemAbout_Action() {
-    windowAbout* about = windowAbout::defaultInstance();
+    windowAbout* about = aboutWindow();
     about->show();
     about->raise();
     about->activateWindow();
@@ -297,13 +329,21 @@ void App::track(QWidget* window) {
     m_windows.emplace_back(window);
     // The menu shortcuts work in every window of the program, also in those without a menu
     // bar of their own.
-    window->addActions(myMenuBar::instance()->items());
+    window->addActions(m_menus->items());
     connect(window, &QObject::destroyed, this, [this] {
         std::erase_if(m_windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
         updateMenu();
     });
-    if (auto* run = qobject_cast<windowProcess*>(window))
+    if (auto* run = qobject_cast<windowProcess*>(window)) {
         connect(run, &windowProcess::runUnderWayChanged, this, &App::runChanged);
+        connect(run, &windowProcess::newProjectWanted, this,
+                [this] { startNewProject(FolderItem(), true, nullptr); });
+    }
+    if (auto* settings = qobject_cast<windowSettings*>(window))
+        connect(settings, &windowSettings::folderDropped, this,
+                [this, settings](const QString& path) {
+                    startNewProject(FolderItem(path), false, settings);
+                });
 }
 
 void App::runChanged(bool underWay) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "control/Controller.h"
 #include "platform/FolderItem.h"
-#include "platform/ProjectOpener.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -12,7 +12,12 @@
 // The application object: opens project folders in settings windows, runs the File menu's
 // commands and keeps its windows in the order they were last brought to the front, so that
 // "the frontmost window" means the same on every platform, offscreen included.
-class App : public QApplication, public ProjectOpener {
+class myMenuBar;
+class RunGuard;
+class windowAbout;
+class windowSettings;
+
+class App : public QApplication {
     Q_OBJECT
 public:
     App(int& argc, char** argv);
@@ -20,6 +25,17 @@ public:
 
     // The application object; null before it exists.
     static App* instance();
+
+    // What the windows share: the helper for long work, the runs under way, the menus.
+    Controller& controller() { return m_controller; }
+    // The program's menus, whose items every window shows.
+    myMenuBar* menus() const { return m_menus; }
+    // The first settings window: the existing one, or a new one, shown.
+    windowSettings* firstWindow();
+    // The one About window: the existing one, or a new one.
+    windowAbout* aboutWindow();
+    // Whether a run is under way, so that requests from outside are refused.
+    bool refusing() const { return m_controller.runUnderWay(); }
 
     // Opens the first, empty settings window.
     void openDefaultWindow();
@@ -32,9 +48,9 @@ public:
     // (none: a new, empty one), in front. Refused (false) while a run is under way.
     bool openHandedOver(const QStringList& folders);
 
-    // ProjectOpener: opens `folder` in a new settings window or in `target`. An empty item
-    // or one that is no folder only provides the window; a Pocket Query zip opens as its folder.
-    void startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) override;
+    // Opens `folder` in a new settings window or in `target`. An empty item or one that is no
+    // folder only provides the window; a Pocket Query zip opens as its folder.
+    void startNewProject(const FolderItem& folder, bool newWindow, QWidget* target);
 
     // Brings the states of the program's own menu items up to date.
     void EnableMenuItems();
@@ -73,14 +89,23 @@ protected:
 
 private:
     void installMenuHandlers();
+    // A new settings window of the program, shown.
+    windowSettings* newSettingsWindow();
     // startNewProject, with `asZip` saying whether the item is opened as a Pocket Query zip.
     void openItem(const FolderItem& item, bool asZip, bool newWindow, QWidget* target);
+    // Opens `folder` in `window`, which takes it; anything but a folder is passed over.
+    void showFolder(windowSettings* window, const FolderItem& folder);
     void track(QWidget* window);
     void bringToFront(QWidget* window);
     std::vector<QWidget*> visibleWindows() const;
     void runChanged(bool underWay);
     void quitWithoutWindows();
 
+    // Made first and gone last: the windows hold it, and its helper joins its threads.
+    Controller m_controller;
+    myMenuBar* m_menus = nullptr;
+    QPointer<windowSettings> m_firstWindow;
+    QPointer<windowAbout> m_about;
     // Front first; hidden windows stay in the list and keep their place.
     std::vector<QPointer<QWidget>> m_windows;
 };

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RunGuard.h"
 
-#include "app/myMenuBar.h"
-#include "platform/RunInProgress.h"
+#include "control/Controller.h"
 #include "processing/windowProcess.h"
 
 #include <QAction>
@@ -50,31 +49,30 @@ bool takesInputDuringRun(const QWidget* widget) {
 
 } // namespace
 
-RunGuard::RunGuard(QObject* parent) : QObject(parent) {
+RunGuard::RunGuard(Controller& controller, QActionGroup* commands, QObject* parent)
+    : QObject(parent), m_controller(controller) {
     // The commands are disabled as a group, so that their own states, which the application
     // keeps up to date meanwhile, come back when the run is over. A disabled command ignores
-    // its shortcut and even a direct trigger.
-    RunInProgress::setListener([](bool underWay) {
-        // A click or a key made during the run may still wait unread: in the window system's
-        // queue, or in ours behind the run's end while the window thread was busy with the
-        // log. Taking in everything that arrived up to now while the run still counts refuses
-        // it, whenever it is read; only input made after this acts.
-        if (!underWay)
-            QGuiApplication::sync();
-        myMenuBar::instance()->programCommands()->setEnabled(!underWay);
-    });
+    // its shortcut and even a direct trigger. Told directly, on this thread, while the run
+    // still counts.
+    connect(
+        &controller, &Controller::runUnderWayChanged, this,
+        [commands](bool underWay) {
+            // A click or a key made during the run may still wait unread: in the window system's
+            // queue, or in ours behind the run's end while the window thread was busy with the
+            // log. Taking in everything that arrived up to now while the run still counts refuses
+            // it, whenever it is read; only input made after this acts.
+            if (!underWay)
+                QGuiApplication::sync();
+            commands->setEnabled(!underWay);
+        },
+        Qt::DirectConnection);
 }
 
-RunGuard::~RunGuard() {
-    RunInProgress::setListener({});
-}
-
-bool RunGuard::refusing() {
-    return RunInProgress::active();
-}
+RunGuard::~RunGuard() = default;
 
 bool RunGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (!RunInProgress::active())
+    if (!m_controller.runUnderWay())
         return false;
     const QEvent::Type type = event->type();
     if (type == QEvent::Quit) {

@@ -3,6 +3,9 @@
 
 #include <QObject>
 
+class Controller;
+class QActionGroup;
+
 // The one place that decides what the program refuses while a processing run is under way:
 // input to every window but the run's own and its message boxes, closing any window, quitting,
 // drops, the File menu's commands and folders handed over by a later start. What it refuses
@@ -10,17 +13,17 @@
 // during the run or after it. Input counts by when it was made, not by when it is read: the
 // guard lowers only once everything the window system had delivered by the run's end has been
 // taken in and refused. Installed as an event filter on the application, so it sees
-// every event before its window does; one guard at a time.
+// every event before its window does.
 class RunGuard : public QObject {
     Q_OBJECT
 public:
-    explicit RunGuard(QObject* parent = nullptr);
+    // Guards while `controller` counts a run; `commands` are disabled meanwhile.
+    RunGuard(Controller& controller, QActionGroup* commands, QObject* parent = nullptr);
     ~RunGuard() override;
-
-    // Whether a run is under way, so that requests from outside (folders handed over by a
-    // later start) are refused too.
-    static bool refusing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Controller& m_controller;
 };

@@ -89,13 +89,6 @@ template <class Field> void editDocument(Field* field, const QString& command) {
 
 } // namespace
 
-myMenuBar* myMenuBar::instance() {
-    static QPointer<myMenuBar> bar;
-    if (!bar)
-        bar = new myMenuBar(QCoreApplication::instance());
-    return bar;
-}
-
 myMenuBar::myMenuBar(QObject* parent) : QObject(parent), m_programCommands(new QActionGroup(this)) {
     setObjectName(QStringLiteral("myMenuBar"));
     m_programCommands->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);

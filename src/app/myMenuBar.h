@@ -15,8 +15,8 @@ class QMenuBar;
 class myMenuBar : public QObject {
     Q_OBJECT
 public:
-    // The one instance, built on first use; it lives as long as the application object.
-    static myMenuBar* instance();
+    // Made once by the application object, which owns it.
+    explicit myMenuBar(QObject* parent);
 
     // The item of that name ("menuItemNewWindow", "EditCopy", ...); null for an unknown name.
     QAction* item(const QString& name) const;
@@ -35,7 +35,6 @@ signals:
     void menuAboutToShow();
 
 private:
-    explicit myMenuBar(QObject* parent);
     void runEditCommand(const QString& name) const;
     // Enables the Edit items that would do something on the focused text field now.
     void updateEditItems() const;

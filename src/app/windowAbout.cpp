@@ -12,20 +12,6 @@
 #include <QPointer>
 #include <algorithm>
 
-namespace {
-QPointer<windowAbout>& theWindow() {
-    static QPointer<windowAbout> window;
-    return window;
-}
-} // namespace
-
-windowAbout* windowAbout::defaultInstance() {
-    QPointer<windowAbout>& window = theWindow();
-    if (!window)
-        window = new windowAbout();
-    return window;
-}
-
 QString windowAbout::aboutText() {
     const QChar cr(13);
     return QStringLiteral("Morvane Assistant " MORVANE_VERSION) + cr + QStringLiteral("23.9.2005") +

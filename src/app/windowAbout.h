@@ -9,8 +9,8 @@
 class windowAbout : public QWidget {
     Q_OBJECT
 public:
-    // The one About window: the existing one, or a new one.
-    static windowAbout* defaultInstance();
+    // The application keeps one at a time.
+    explicit windowAbout(QWidget* parent = nullptr);
 
     // The six lines of the text, separated by carriage returns.
     static QString aboutText();
@@ -27,7 +27,4 @@ protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    explicit windowAbout(QWidget* parent = nullptr);
 };

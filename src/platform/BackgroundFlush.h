@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "async/WorkQueue.h"
+
 #include <QString>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <atomic>
+#include <memory>
 
 // Asks the file system that holds a folder to write what it holds back to the disk, in a
 // thread of its own, so that the disk works while the run builds its next files and the sync
@@ -15,7 +16,7 @@
 class BackgroundFlush {
 public:
     explicit BackgroundFlush(QString folderPath);
-    // Waits for a flush under way; a flush only asked for is dropped.
+    // Waits for the flush asked for.
     ~BackgroundFlush();
     BackgroundFlush(const BackgroundFlush&) = delete;
     BackgroundFlush& operator=(const BackgroundFlush&) = delete;
@@ -24,16 +25,13 @@ public:
     void request();
 
 private:
-    void loop();
-
     QString m_folderPath;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_requested = false;
-    bool m_stopping = false;
-    // The thread could not be started: no more attempts, no flushes.
+    // No thread or no descriptor could be had: no more attempts, no flushes.
     bool m_unavailable = false;
-    // The folder, opened for the thread before it starts; -1 when it could not be.
+    // The folder, opened for the flushes with the first request; -1 before.
     int m_folder = -1;
-    std::thread m_thread;
+    // A flush is asked for and has not begun yet: further requests are covered by it.
+    std::atomic<bool> m_asked{false};
+    // Made with the first request; goes before the descriptor it uses.
+    std::unique_ptr<WorkQueue> m_queue;
 };

@@ -188,6 +188,14 @@ int FileCalls::unlink(int folder, const QString& name) {
     return outcome(::unlinkat(folder, native(name).constData(), 0));
 }
 
+int FileCalls::makeFolder(int folder, const QString& name) {
+    return outcome(::mkdirat(folder, native(name).constData(), 0777));
+}
+
+int FileCalls::removeFolder(int folder, const QString& name) {
+    return outcome(::unlinkat(folder, native(name).constData(), AT_REMOVEDIR));
+}
+
 void FileCalls::close(int fd) {
     ::close(fd);
 }

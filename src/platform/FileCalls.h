@@ -52,6 +52,10 @@ public:
     virtual int syncFolder(int folder);
     // Removes the name `name` from the folder.
     virtual int unlink(int folder, const QString& name);
+    // Makes the folder `name` in the folder; EEXIST when anything has that name.
+    virtual int makeFolder(int folder, const QString& name);
+    // Removes the empty folder `name` from the folder.
+    virtual int removeFolder(int folder, const QString& name);
     // Reads the open file `name` from its start to its end into `data`, reusing its memory;
     // 0 or the error.
     virtual int readAll(int fd, QByteArray& data, const QString& name);

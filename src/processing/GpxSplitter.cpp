@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/GpxSplitter.h"
 
+#include "async/WorkQueue.h"
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
-#include "processing/BatchPool.h"
 #include "processing/CacheSerializer.h"
 #include "processing/PartName.h"
 #include "processing/PartText.h"
@@ -190,7 +190,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
     // anew for every batch.
     constexpr std::size_t kInFlight = 2;
     std::deque<std::future<Batch>> coming;
-    BatchPool<Batch> pool(kInFlight);
+    WorkQueue pool(kInFlight);
     // The text buffers of batches used up, for the batches to come: fresh memory for every
     // batch would cost the system more than writing into it.
     std::vector<std::string> spare;

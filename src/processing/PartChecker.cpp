@@ -1,83 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/PartChecker.h"
 
-#include <new>
 #include <sys/stat.h>
-#include <utility>
 
 PartChecker::PartChecker(const QString& folderPath, FileCalls& calls)
     : m_folderPath(folderPath), m_calls(calls) {}
 
 PartChecker::~PartChecker() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_queue.reset();
     if (m_folder >= 0)
         m_calls.close(m_folder);
 }
 
 void PartChecker::add(const PartReadBack::Written& part) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_queue.push_back(part);
-        if (!m_thread.joinable() && !m_noThread) {
-            try {
-                m_thread = std::thread(&PartChecker::loop, this);
-            } catch (...) {
-                // No thread left to the process: the checks wait for finish().
-                m_noThread = true;
-            }
-        }
-    }
-    m_wake.notify_all();
-}
-
-void PartChecker::checkFront(std::unique_lock<std::mutex>& lock) {
-    // Moved, not copied: on the checker's thread nothing may allocate outside the try below,
-    // or running out of memory would end the process.
-    const PartReadBack::Written part = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_busy = true;
-    lock.unlock();
-    try {
-        Verdict verdict = check(part);
-        lock.lock();
-        m_verdicts[part.name] = std::move(verdict);
-    } catch (const std::bad_alloc&) {
-        // The verdict's place in the map may be what ran out, with the lock taken.
-        if (!lock.owns_lock())
-            lock.lock();
-        m_outOfMemory = true;
-    }
-    m_busy = false;
+    m_checks.emplace_back(part.name, m_queue->submit([this, part] { return check(part); }));
 }
 
 std::map<QString, PartChecker::Verdict> PartChecker::finish() {
-    std::unique_lock lock(m_mutex);
-    if (m_noThread || !m_thread.joinable()) {
-        while (!m_queue.empty() && !m_outOfMemory)
-            checkFront(lock);
-    } else {
-        m_wake.wait(lock, [this] { return (m_queue.empty() && !m_busy) || m_outOfMemory; });
-    }
-    if (m_outOfMemory)
-        throw std::bad_alloc();
-    return m_verdicts;
-}
-
-void PartChecker::loop() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
-        if (m_stopping || m_outOfMemory)
-            break;
-        checkFront(lock);
-        m_wake.notify_all();
-    }
+    // In the order added: a check that ran out of memory says so here, on the run's thread.
+    std::map<QString, Verdict> verdicts;
+    for (auto& [name, verdict] : m_checks)
+        verdicts[name] = verdict.get();
+    m_checks.clear();
+    return verdicts;
 }
 
 PartChecker::Verdict PartChecker::check(const PartReadBack::Written& part) {

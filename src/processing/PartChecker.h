@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "async/WorkQueue.h"
 #include "platform/FileCalls.h"
 #include "platform/FileIdentity.h"
 #include "processing/PartReadBack.h"
 
+#include <QByteArray>
 #include <QString>
-#include <condition_variable>
-#include <deque>
+#include <future>
 #include <map>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // Reads the parts of a run back while the run goes on: on a thread of its own, each part as
 // soon as it is in place, so that the check costs a run that deletes its source little more
@@ -26,7 +28,7 @@ public:
     };
 
     PartChecker(const QString& folderPath, FileCalls& calls);
-    // Waits for a check under way; the rest are dropped.
+    // Waits for the checks asked for.
     ~PartChecker();
     PartChecker(const PartChecker&) = delete;
     PartChecker& operator=(const PartChecker&) = delete;
@@ -39,26 +41,18 @@ public:
     std::map<QString, Verdict> finish();
 
 private:
-    void loop();
-    // Checks the part at the front of the queue, the lock given up meanwhile.
-    void checkFront(std::unique_lock<std::mutex>& lock);
     // Checks one part through its own descriptor of the folder.
     Verdict check(const PartReadBack::Written& part);
 
     QString m_folderPath;
     FileCalls& m_calls;
+    // Used by the checks alone, one after another.
     int m_folder = -1;
     // The bytes of the part being checked; kept from part to part, so that its memory is
     // not fresh (zeroed by the system) for every part.
     QByteArray m_bytes;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<PartReadBack::Written> m_queue;
-    std::map<QString, Verdict> m_verdicts;
-    bool m_stopping = false;
-    bool m_busy = false;
-    bool m_outOfMemory = false;
-    // The thread could not be started: finish() does the work.
-    bool m_noThread = false;
-    std::thread m_thread;
+    // The checks asked for, in order, by part name.
+    std::vector<std::pair<QString, std::future<Verdict>>> m_checks;
+    // Goes first, so that no check is under way once the rest goes.
+    std::unique_ptr<WorkQueue> m_queue = std::make_unique<WorkQueue>(1);
 };

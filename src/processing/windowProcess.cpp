@@ -3,14 +3,11 @@
 
 #include "processing/ProcessLog.h"
 
+#include "control/Controller.h"
 #include "platform/MessageBox.h"
-#include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
-#include "platform/RunInProgress.h"
 #include "platform/TextFit.h"
-#include "platform/WorkerThread.h"
 #include "processing/ProcessingRun.h"
-#include "processing/QueuedOutput.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -52,9 +49,42 @@ constexpr ControlRow kControls[] = {
     {"btnDone", Kind::Button, "Done", 485, 216, 80, 20},
 };
 
+// A run's output on its way from the run's thread to the window, in the order made. Nothing
+// reaches the window once it is gone; a message waits until the user has dismissed it.
+class PostedOutput : public RunOutput {
+public:
+    PostedOutput(Async::Task& task, windowProcess& window) : m_task(task), m_window(window) {}
+
+    void startLog(const QString& line) override {
+        m_task.post([w = &m_window, line] { w->startLog(line); });
+    }
+    void appendLine(const QString& line) override {
+        m_task.post([w = &m_window, line] { w->appendLine(line); });
+    }
+    void scrollToEnd(int line) override {
+        m_task.post([w = &m_window, line] { w->scrollToEnd(line); });
+    }
+    void progress(int percent) override {
+        m_task.post([w = &m_window, percent] { w->progress(percent); });
+    }
+    // The window paints itself on its own thread; nothing to ask for.
+    void redraw() override {}
+    void message(const QString& text) override {
+        m_task.postAndWait([w = &m_window, &text] { w->message(text); });
+    }
+    void finished() override {
+        m_task.post([w = &m_window] { w->finished(); });
+    }
+
+private:
+    Async::Task& m_task;
+    windowProcess& m_window;
+};
+
 } // namespace
 
-windowProcess::windowProcess(QWidget* parent) : QWidget(parent, Qt::Window) {
+windowProcess::windowProcess(Controller& controller, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_controller(controller) {
     setWindowTitle(QStringLiteral("Untitled"));
     // Minimise only: a run cannot be stopped, and the window closes through "Done".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -155,15 +185,15 @@ void windowProcess::processProject() {
         finished();
         return;
     }
-    m_runScope.emplace();
+    m_runScope.emplace(m_controller);
     emit runUnderWayChanged(true);
-    // The worker shares the record and the output with this window, never the window itself:
-    // whatever becomes of the window, the run ends as it would have.
-    std::shared_ptr<QueuedOutput> out = QueuedOutput::create(this, this);
-    WorkerThread::run<RunResult>(
+    // The worker shares the record with this window and reaches the window only through the
+    // calls it posts: whatever becomes of the window, the run ends as it would have.
+    m_controller.async().start<RunResult>(
         this,
-        [record = project, chosen = options, out] {
-            return ProcessingRun::run(*record, chosen, *out);
+        [this, record = project, chosen = options](Async::Task& task) {
+            PostedOutput out(task, *this);
+            return ProcessingRun::run(*record, chosen, out);
         },
         [this](RunResult result) { runEnded(std::move(result)); });
 }
@@ -181,12 +211,18 @@ void windowProcess::startLog(const QString& line) {
     m_fldLog->clear();
     m_pendingLines = clean;
     m_pendingFrom = 0;
+    if (!m_showMore->isActive())
+        m_showMore->start();
 }
 
 void windowProcess::appendLine(const QString& line) {
     const QString clean = ProcessLog::withoutControls(line);
     m_log += clean;
     m_pendingLines += clean;
+    // The field takes the lines on the next turn of the window thread, as many as one turn
+    // allows, so that a fast run's log comes in pieces rather than a line at a time.
+    if (!m_showMore->isActive())
+        m_showMore->start();
 }
 
 void windowProcess::scrollToEnd(int) {
@@ -198,7 +234,6 @@ void windowProcess::progress(int percent) {
 }
 
 void windowProcess::redraw() {
-    // Asked once a frame at most: the run's output reaches this window that often.
     showPendingLines(false);
 }
 
@@ -260,8 +295,7 @@ void windowProcess::enableDoneWhenOver() {
 
 void windowProcess::btnDone_Action() {
     close();
-    if (ProjectOpener* opener = ProjectOpener::instance())
-        opener->startNewProject(FolderItem(), true, nullptr);
+    emit newProjectWanted();
 }
 
 void windowProcess::btnDone_Close() {

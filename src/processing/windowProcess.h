@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/RunInProgress.h"
+#include "control/Controller.h"
 #include "processing/ProcessOptions.h"
 #include "processing/RunOutput.h"
 #include "processing/RunResult.h"
@@ -24,7 +24,8 @@ class QTimer;
 class windowProcess : public QWidget, public RunOutput {
     Q_OBJECT
 public:
-    explicit windowProcess(QWidget* parent = nullptr);
+    // The run goes through the helper of `controller`, which counts it as under way.
+    explicit windowProcess(Controller& controller, QWidget* parent = nullptr);
     ~windowProcess() override;
 
     // The record of the run: the same record as the settings window's.
@@ -42,7 +43,8 @@ public:
     // The log's line end: one carriage return.
     static QString platformReturn();
 
-    // "Done": closes this window and asks for a fresh, empty settings window.
+    // "Done": closes this window and asks (newProjectWanted) for a fresh, empty settings
+    // window.
     void btnDone_Action();
     // Runs whenever this window closes: closes the settings window of the run.
     void btnDone_Close();
@@ -64,6 +66,8 @@ public:
 signals:
     // The run of this window has started or ended.
     void runUnderWayChanged(bool underWay);
+    // "Done" was pressed: a new, empty settings window is wanted.
+    void newProjectWanted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,7 +91,8 @@ private:
     QPlainTextEdit* m_fldLog = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_btnDone = nullptr;
+    Controller& m_controller;
     // Marks the program as running a run for as long as this window's run lasts.
-    std::optional<RunInProgress::Scope> m_runScope;
+    std::optional<Controller::RunMark> m_runScope;
     RunResult m_result;
 };

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <cerrno>
 #include <memory>
 #include <sys/stat.h>
@@ -132,7 +134,8 @@ bool PocketQueryZip::isZip(const QString& path) {
 }
 
 PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& calls,
-                                            const ZipLimits& limits) {
+                                            const ZipLimits& limits,
+                                            const std::function<bool()>& stopRequested) {
     Result result;
     const QFileInfo zip(zipPath);
     const QString base = zip.completeBaseName();
@@ -141,6 +144,14 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         return result;
     }
     const QDir parent = zip.absoluteDir();
+    const int parentFd = calls.openFolder(parent.absolutePath());
+    if (parentFd < 0) {
+        result.message = refusal(
+            zipPath,
+            QStringLiteral("its folder cannot be opened (%1)").arg(FileCalls::reasonOf(-parentFd)));
+        return result;
+    }
+    const auto closeParent = qScopeGuard([&] { calls.close(parentFd); });
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const QString folderName = candidateName(base, n);
         const ZipArchive::NameMap names = namesFor(base, folderName);
@@ -152,27 +163,62 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         }
         if (calls.exists(folder))
             continue;
-        // Made only now, right before its files, so that a refused zip leaves nothing.
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
-            const int error = errno;
-            if (error == EEXIST)
-                continue;
-            result.message = refusal(
-                zipPath, QStringLiteral("the folder %1 cannot be made (%2)")
-                             .arg(quoted(candidate.fileName()), FileCalls::reasonOf(error)));
-            return result;
+        // The files go into a hidden folder of our own first: an extraction that fails, is
+        // abandoned or is cut short by a crash never leaves a folder under the name the user
+        // looks for with only some of the files in it.
+        QString temporary;
+        for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+            const QString name =
+                QStringLiteral(".morvane-zip-%1")
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const int error = calls.makeFolder(parentFd, name);
+            if (error == 0)
+                temporary = name;
+            else if (error != EEXIST) {
+                result.message = refusal(
+                    zipPath, QStringLiteral("the folder %1 cannot be made (%2)")
+                                 .arg(quoted(candidate.fileName()), FileCalls::reasonOf(error)));
+                return result;
+            }
         }
-        // The files are synced with the folder's file system (syncfs), which holds the new
-        // folder's name in its parent too.
         const ZipArchive::Result extracted =
-            ZipArchive::extract(zipPath, folder, calls, limits, names);
+            ZipArchive::extract(zipPath, parent.absoluteFilePath(temporary), calls, limits, names);
+        const auto removeTemporary = [&] {
+            const int folderFd = calls.openFolder(parent.absoluteFilePath(temporary));
+            if (folderFd >= 0) {
+                for (const QString& file : extracted.files)
+                    calls.unlink(folderFd, file);
+                calls.close(folderFd);
+            }
+            calls.removeFolder(parentFd, temporary);
+        };
         // An archive of no files would open as an empty folder, which helps nobody.
         if (!extracted.ok || extracted.files.isEmpty()) {
-            ::rmdir(QFile::encodeName(folder).constData());
+            removeTemporary();
             result.message = extracted.ok ? refusal(zipPath, QStringLiteral("it holds no files"))
                                           : extracted.message;
             return result;
         }
+        if (stopRequested && stopRequested()) {
+            removeTemporary();
+            return result;
+        }
+        // Whole, under its name, never over anything that took the name meanwhile.
+        const int renamed = calls.renameNoReplace(parentFd, temporary, folderName);
+        if (renamed == EEXIST || renamed == ENOTEMPTY) {
+            removeTemporary();
+            continue;
+        }
+        if (renamed != 0) {
+            removeTemporary();
+            result.message = refusal(
+                zipPath, QStringLiteral("the folder %1 cannot be made (%2)")
+                             .arg(quoted(candidate.fileName()), FileCalls::reasonOf(renamed)));
+            return result;
+        }
+        // The files are on the disk already; this puts the folder's name there too. Should it
+        // fail, the folder is still whole and opens, and nothing of the user's depends on it.
+        calls.sync(parentFd, parent.absolutePath());
         result.folder = QDir::cleanPath(folder);
         result.extracted = true;
         return result;

@@ -28,7 +28,12 @@ public:
     // A file named *.zip that begins as a zip archive: one merely named so is any other file.
     static bool isZip(const QString& path);
 
-    // The first candidate folder that holds the zip's files, else the first free one, filled.
+    // The first candidate folder that holds the zip's files, else the first free one, filled:
+    // the files go into a hidden folder of the program's own beside it, which takes the
+    // folder's name once it holds them all, so that no folder under that name ever holds
+    // some of them. When `stopRequested` says so before then, nothing is left behind and no
+    // folder is given.
     static Result open(const QString& zipPath, FileCalls& calls = FileCalls::system(),
-                       const ZipLimits& limits = ZipLimits());
+                       const ZipLimits& limits = ZipLimits(),
+                       const std::function<bool()>& stopRequested = {});
 };

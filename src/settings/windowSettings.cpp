@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/windowSettings.h"
 
+#include "control/Controller.h"
 #include "platform/Failure.h"
 #include "platform/FolderItem.h"
 #include "platform/MessageBox.h"
-#include "platform/ProjectOpener.h"
 #include "platform/ReadableText.h"
 #include "platform/TextFit.h"
-#include "platform/WorkerThread.h"
 #include "processing/OptionRules.h"
 #include "processing/windowProcess.h"
 #include "project/FolderScan.h"
@@ -34,7 +33,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iterator>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -251,28 +249,10 @@ QString droppedFolder(const QMimeData* data) {
 // Shown in the date's place while the document is read; the date replaces it when it is known.
 const QString kReading = QStringLiteral("Reading the GPX File...");
 
-windowSettings::MenuInstaller& menuInstaller() {
-    static windowSettings::MenuInstaller installer;
-    return installer;
-}
-
-QPointer<windowSettings>& defaultWindow() {
-    static QPointer<windowSettings> window;
-    return window;
-}
-
-// Facts of the scans under way, on their way from the workers to the window thread, in the
-// order found.
-struct PendingFact {
-    QPointer<windowSettings> window;
-    ScanFact fact;
-};
-std::mutex g_factsMutex;
-std::vector<PendingFact> g_facts;
-
 } // namespace
 
-windowSettings::windowSettings(QWidget* parent) : QWidget(parent) {
+windowSettings::windowSettings(Controller& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
     Layout();
     CreateControls();
     connectHandlers();
@@ -280,20 +260,6 @@ windowSettings::windowSettings(QWidget* parent) : QWidget(parent) {
 }
 
 windowSettings::~windowSettings() = default;
-
-windowSettings* windowSettings::defaultInstance() {
-    QPointer<windowSettings>& window = defaultWindow();
-    if (!window) {
-        window = new windowSettings();
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-    }
-    return window;
-}
-
-void windowSettings::setMenuInstaller(MenuInstaller installer) {
-    menuInstaller() = std::move(installer);
-}
 
 template <class T> T* windowSettings::control(const char* name) const {
     // In the content, or in the bar below it where the buttons go on a short screen.
@@ -311,10 +277,10 @@ void windowSettings::Layout() {
     // The window takes exactly the size of its menu bar and content: the user cannot resize it.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    if (menuInstaller()) {
+    if (m_controller.hasMenus()) {
         auto* bar = new QMenuBar(this);
         bar->setObjectName(QStringLiteral("menuBar"));
-        menuInstaller()(bar);
+        m_controller.installMenus(bar);
         layout->setMenuBar(bar);
     }
 
@@ -471,64 +437,63 @@ void windowSettings::initProject() {
     }
     // A large document takes seconds to read. The window stays painted and says so, and its
     // controls take no input meanwhile: the rules and a run need the whole document.
-    m_loading = true;
-    m_focusBeforeLoad = focusWidget();
-    setControlsEnabled(false);
-    setCursor(Qt::BusyCursor);
+    setBusy(true);
     control<ElidedLabel>("txtDate")->setFact(kReading);
 
-    // The facts reach the window through a queue of our own and a queued call that carries
-    // nothing: a call carrying them would hand them over through Qt's own lock, which
-    // ThreadSanitizer cannot see. The application object takes the call, since only this
-    // thread may find out whether the window still exists.
-    const QPointer<windowSettings> self = this;
+    // The scan fills a record of its own, which the window takes whole once it is read; the
+    // facts come as they are found.
+    auto scanned = std::make_shared<::project>();
+    scanned->name = project->name;
+    scanned->path = project->path;
     // Made here: where memory runs out, the words to say so cannot be.
     const QString outOfMemory = scanOutOfMemoryText(project->path);
-    WorkerThread::run<std::optional<QString>>(
+    m_controller.async().start<ScanOutcome>(
         this,
-        [record = project, self, outOfMemory]() -> std::optional<QString> {
-            const FactSink toWindow = [self](const ScanFact& fact) {
-                {
-                    const std::lock_guard lock(g_factsMutex);
-                    g_facts.push_back({self, fact});
-                }
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [] { deliverFacts(); }, Qt::QueuedConnection);
+        [this, scanned, outOfMemory](Async::Task& task) -> ScanOutcome {
+            const FactSink toWindow = [this, &task](const ScanFact& fact) {
+                task.post([this, fact] {
+                    if (m_loading)
+                        showFact(fact);
+                });
             };
             try {
-                scanProject(*record, toWindow);
+                scanProject(*scanned, toWindow);
             } catch (const Failure& e) {
-                return e.message();
+                return {scanned, e.message()};
             } catch (const std::bad_alloc&) {
-                return outOfMemory;
+                return {scanned, outOfMemory};
             }
-            return std::nullopt;
+            return {scanned, std::nullopt};
         },
-        [this](std::optional<QString> failure) { scanEnded(failure); });
+        [this](ScanOutcome outcome) {
+            project = std::move(outcome.record);
+            scanEnded(outcome.failure);
+        });
 }
 
-void windowSettings::deliverFacts() {
-    std::vector<PendingFact> facts;
-    {
-        const std::lock_guard lock(g_factsMutex);
-        facts.swap(g_facts);
+void windowSettings::setBusy(bool busy) {
+    if (busy == m_loading)
+        return;
+    m_loading = busy;
+    if (busy) {
+        m_focusBeforeLoad = focusWidget();
+        setControlsEnabled(false);
+        setCursor(Qt::BusyCursor);
+        return;
     }
-    for (const PendingFact& pending : facts)
-        if (pending.window && pending.window->m_loading)
-            pending.window->showFact(pending.fact);
-}
-
-void windowSettings::scanEnded(const std::optional<QString>& failure) {
-    m_loading = false;
     unsetCursor();
-    auto* date = control<ElidedLabel>("txtDate");
-    if (date->text() == kReading)
-        date->setFact({});
-    // Enabled again before the rules, which read the controls' own states; the focus goes
-    // back where the user left it, unless the rules move it.
+    // The focus goes back where the user left it, unless the rules move it.
     setControlsEnabled(true);
     if (m_focusBeforeLoad && m_focusBeforeLoad->isEnabled())
         m_focusBeforeLoad->setFocus(Qt::OtherFocusReason);
+}
+
+void windowSettings::scanEnded(const std::optional<QString>& failure) {
+    auto* date = control<ElidedLabel>("txtDate");
+    if (date->text() == kReading)
+        date->setFact({});
+    // Enabled again before the rules, which read the controls' own states.
+    setBusy(false);
     // After a failure the facts shown so far stay; the record holds no usable document, so
     // the rules offer no GPX option and no run.
     applyRules(true);
@@ -655,7 +620,7 @@ ProcessOptions windowSettings::runOptions() const {
 }
 
 void windowSettings::btnProcess_Action() {
-    auto* run = new windowProcess();
+    auto* run = new windowProcess(m_controller);
     run->setAttribute(Qt::WA_DeleteOnClose);
     // Read before the window hides: the rules give the same options whatever the window
     // shows, but the run gets them as one value, not by looking at these controls.
@@ -731,8 +696,7 @@ void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
 
 void windowSettings::dropEvent(QDropEvent* event) {
     const QString folder = droppedFolder(event->mimeData());
-    ProjectOpener* opener = ProjectOpener::instance();
-    if (m_loading || folder.isEmpty() || !opener) {
+    if (m_loading || folder.isEmpty()) {
         event->ignore();
         return;
     }
@@ -742,12 +706,7 @@ void windowSettings::dropEvent(QDropEvent* event) {
     // opens once the drop is over, so that the file manager is not held while a large
     // document loads or a message about it waits for the user.
     QMetaObject::invokeMethod(
-        this,
-        [this, folder] {
-            if (ProjectOpener* later = ProjectOpener::instance())
-                later->startNewProject(FolderItem(folder), false, this);
-        },
-        Qt::QueuedConnection);
+        this, [this, folder] { emit folderDropped(folder); }, Qt::QueuedConnection);
 }
 
 void windowSettings::keyPressEvent(QKeyEvent* event) {

@@ -7,27 +7,21 @@
 #include "project/project.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QMenuBar;
+class Controller;
 
 // The per-project window: the drop hint, the facts of the project folder, the processing
 // options and "Process...". Its controls are found by their object names.
 class windowSettings : public QWidget {
     Q_OBJECT
 public:
-    explicit windowSettings(QWidget* parent = nullptr);
+    // The window shows the menus of `controller` and runs its long work through it.
+    explicit windowSettings(Controller& controller, QWidget* parent = nullptr);
     ~windowSettings() override;
-
-    // The first window of the program: the existing one, or a new one, shown.
-    static windowSettings* defaultInstance();
-
-    // Fills a QMenuBar with the application's menus. The application installs it before it
-    // opens any window; without one a window shows no menu bar.
-    using MenuInstaller = std::function<void(QMenuBar*)>;
-    static void setMenuInstaller(MenuInstaller installer);
 
     // The size of the area that holds the controls, below the menu bar, at the font the layout
     // was drawn for; at a larger font it grows with everything in it.
@@ -39,13 +33,17 @@ public:
     // The window's project; null until a folder has been opened in it.
     ProjectPtr project;
 
-    // Scans the folder of `project` (name and path set) on a worker thread, shows its facts as
-    // they come and, once the document is read, applies the option rules; loadFinished then
-    // tells. A folder that cannot be read is reported in a message box. Until then the window
-    // shows that it is busy and its controls take no input.
+    // Scans the folder of `project` (name and path set) on a worker thread into a record of
+    // its own, shows its facts as they come and, once the document is read, makes that record
+    // the window's project and applies the option rules; loadFinished then tells. A folder that
+    // cannot be read is reported in a message box. Until then the window shows that it is busy and
+    // its controls take no input.
     void initProject();
-    // True from initProject until the scan has ended.
+    // True from initProject until the scan has ended, and while setBusy holds it.
     bool isLoading() const { return m_loading; }
+    // The window shows that it is busy (a document read, a zip extracted for it) and its
+    // controls take no input, nor drops, until it is no longer.
+    void setBusy(bool busy);
     // Enables the options and "Process..." that the project and the other options allow.
     void refreshInterface();
     // The options a run started now would have, by the rules and the check marks.
@@ -63,6 +61,8 @@ public:
 signals:
     // The scan started by initProject has ended and the rules have run.
     void loadFinished();
+    // A folder or a zip was dropped on the window, to be opened in it.
+    void folderDropped(const QString& path);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -83,8 +83,11 @@ private:
     void showFact(const ScanFact& fact);
     // Shows the fact `name` (with `reason` as its tip) and names it for screen readers.
     void setFact(const char* name, const QString& text, const QString& reason);
-    // Shows the facts the scans' workers have queued, each in its window while it loads.
-    static void deliverFacts();
+    // What a scan hands back: the record it filled and, when it failed, why.
+    struct ScanOutcome {
+        ProjectPtr record;
+        std::optional<QString> failure;
+    };
     // On the window thread, once the worker's scan has ended; `failure` is its message.
     void scanEnded(const std::optional<QString>& failure);
     // The option rules; `projectOpened` when a project has just been opened in the window.
@@ -104,6 +107,7 @@ private:
 
     template <class T> T* control(const char* name) const;
 
+    Controller& m_controller;
     QWidget* m_content = nullptr;
     // "Cancel" and "Process..." below the scrolling options on a short screen; else null.
     QWidget* m_buttonBar = nullptr;

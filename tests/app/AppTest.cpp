@@ -24,7 +24,7 @@ using driver::child;
 namespace {
 
 QAction* item(const char* name) {
-    return myMenuBar::instance()->item(QString::fromLatin1(name));
+    return App::instance()->menus()->item(QString::fromLatin1(name));
 }
 
 int aboutWindows() {
@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(app()->windowCount(), 1);
         auto* first = qobject_cast<windowSettings*>(app()->windowAt(0));
         QVERIFY(first);
-        QCOMPARE(first, windowSettings::defaultInstance());
+        QCOMPARE(first, App::instance()->firstWindow());
         QCOMPARE(first->windowTitle(), QStringLiteral("Untitled Project"));
         QVERIFY(!first->project);
         QVERIFY(item("menuItemCloseWindow")->isEnabled());
@@ -123,7 +123,7 @@ private slots:
             QCOMPARE(a->text(), a->isSeparator() ? QString() : parts[1]);
             QCOMPARE(a->shortcut(), QKeySequence(parts[2]));
             // Every window shows the same items, not copies.
-            QCOMPARE(a, myMenuBar::instance()->item(parts[0]));
+            QCOMPARE(a, App::instance()->menus()->item(parts[0]));
         }
     }
 
@@ -181,7 +181,7 @@ private slots:
         QPointer<QWidget> frontmost = second.data();
         if (front == u"about") {
             app()->_menuItemAbout_Action();
-            frontmost = windowAbout::defaultInstance();
+            frontmost = App::instance()->aboutWindow();
         }
         QVERIFY(driver::activate(frontmost));
         QCOMPARE(app()->windowAt(0), frontmost.data());
@@ -197,7 +197,7 @@ private slots:
         if (front == u"about") {
             // The next About makes a fresh window like the first.
             app()->_menuItemAbout_Action();
-            windowAbout* fresh = windowAbout::defaultInstance();
+            windowAbout* fresh = App::instance()->aboutWindow();
             QVERIFY(fresh->isVisible());
             QCOMPARE(fresh->windowTitle(), QStringLiteral("About Morvane Assistant"));
             QCOMPARE(aboutWindows(), 1);
@@ -216,7 +216,7 @@ private slots:
         QWidget* frontmost = empty;
         if (front == u"about") {
             app()->_menuItemAbout_Action();
-            frontmost = windowAbout::defaultInstance();
+            frontmost = App::instance()->aboutWindow();
         }
         QVERIFY(driver::activate(frontmost));
         const int before = app()->windowCount();
@@ -235,10 +235,10 @@ private slots:
     void aboutTwiceGivesOneWindow() {
         newWindow();
         app()->_menuItemAbout_Action();
-        QPointer<windowAbout> first = windowAbout::defaultInstance();
+        QPointer<windowAbout> first = App::instance()->aboutWindow();
         item("menuItemAbout")->trigger();
         QCOMPARE(aboutWindows(), 1);
-        QCOMPARE(windowAbout::defaultInstance(), first.data());
+        QCOMPARE(App::instance()->aboutWindow(), first.data());
         QVERIFY(first->isVisible());
         QCOMPARE(app()->windowAt(0), first.data());
         // The layout's height; wider where the title bar needs it for the whole title.
@@ -269,7 +269,7 @@ private slots:
         QFETCH(QString, how);
         windowSettings* w = newWindow();
         app()->_menuItemAbout_Action();
-        QPointer<windowAbout> about = windowAbout::defaultInstance();
+        QPointer<windowAbout> about = App::instance()->aboutWindow();
         QVERIFY(driver::activate(about));
 
         if (how == u"deactivate")
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(app()->windowAt(0), w);
 
         app()->_menuItemAbout_Action();
-        QCOMPARE(windowAbout::defaultInstance(), about.data());
+        QCOMPARE(App::instance()->aboutWindow(), about.data());
         QVERIFY(about->isVisible());
         QCOMPARE(app()->windowAt(0), about.data());
     }
@@ -310,7 +310,7 @@ private slots:
 
         newWindow();
         app()->_menuItemAbout_Action();
-        QPointer<windowAbout> about = windowAbout::defaultInstance();
+        QPointer<windowAbout> about = App::instance()->aboutWindow();
         QVERIFY(driver::activate(about));
         auto* text = child<QLabel>(about, "StaticText1");
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -358,7 +358,7 @@ private slots:
         };
         for (const auto& step : steps) {
             // As a user does: open the Edit menu, then choose the item.
-            emit myMenuBar::instance()->menuAboutToShow();
+            emit App::instance()->menus()->menuAboutToShow();
             QVERIFY2(item(step.command)->isEnabled(), step.command);
             item(step.command)->trigger();
             QVERIFY2(field->text() == QLatin1String(step.text), step.command);
@@ -372,7 +372,7 @@ private slots:
         const QString folder = writePocketQuery(tmp.path(), {});
         windowSettings* w = newWindow();
         const auto states = [] {
-            emit myMenuBar::instance()->menuAboutToShow();
+            emit App::instance()->menus()->menuAboutToShow();
             QString s;
             for (const char* name :
                  {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})

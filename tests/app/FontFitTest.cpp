@@ -132,10 +132,10 @@ private slots:
         QVERIFY(settings);
         QVERIFY(driver::dropFolder(settings, writePocketQuery(m_tmp->path(), {})));
         QCOMPARE(child<QLabel>(settings, "txtCacheNumber")->text(), QStringLiteral("3"));
-        QPointer<windowProcess> run = new windowProcess;
+        QPointer<windowProcess> run = new windowProcess(App::instance()->controller());
         run->show();
         App::instance()->_menuItemAbout_Action();
-        windowAbout* about = windowAbout::defaultInstance();
+        windowAbout* about = App::instance()->aboutWindow();
         QVERIFY(QTest::qWaitForWindowExposed(about));
 
         QWidget* content = child<QWidget>(settings, "contentArea");
@@ -214,11 +214,11 @@ private slots:
         QVERIFY(settings);
         if (withProject)
             QVERIFY(driver::dropFolder(settings, writePocketQuery(m_tmp->path(), {})));
-        QPointer<windowProcess> run = new windowProcess;
+        QPointer<windowProcess> run = new windowProcess(App::instance()->controller());
         run->show();
         QVERIFY(QTest::qWaitForWindowExposed(run));
         App::instance()->_menuItemAbout_Action();
-        windowAbout* about = windowAbout::defaultInstance();
+        windowAbout* about = App::instance()->aboutWindow();
         QVERIFY(QTest::qWaitForWindowExposed(about));
 
         const QRect available = settings->screen()->availableGeometry();

@@ -140,10 +140,10 @@ private slots:
             frontmost = settingsInFront;
         } else if (front == u"about") {
             app()->_menuItemAbout_Action();
-            frontmost = windowAbout::defaultInstance();
+            frontmost = App::instance()->aboutWindow();
             // The About window hides when the dialog takes the front, which leaves the
             // settings window behind in front when the dialog is answered.
-            m_whileAsking = [] { windowAbout::defaultInstance()->hide(); };
+            m_whileAsking = [] { App::instance()->aboutWindow()->hide(); };
         } else if (front == u"run") {
             windowSettings* started = newWindow();
             QVERIFY(driver::dropFolder(started, folder(QStringLiteral("Run"))));
@@ -164,7 +164,7 @@ private slots:
         if (frontmost)
             key(Qt::Key_O, Qt::ControlModifier);
         else
-            myMenuBar::instance()->item(QStringLiteral("menuItemOpenFolder"))->trigger();
+            App::instance()->menus()->item(QStringLiteral("menuItemOpenFolder"))->trigger();
         QCOMPARE(m_asked, 1);
         QVERIFY(driver::waitForLoads());
 
@@ -272,7 +272,7 @@ private slots:
         QPointer<windowSettings> w;
         if (window == u"fresh") {
             app()->openDefaultWindow();
-            w = windowSettings::defaultInstance();
+            w = App::instance()->firstWindow();
         } else if (window == u"after a run") {
             QPointer<windowSettings> opened = openByKeyboard(folder(QStringLiteral("Run")));
             QVERIFY(opened);

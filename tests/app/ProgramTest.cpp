@@ -3,6 +3,7 @@
 // scripts, and starts that hand over to the program already running. The running program is
 // watched and driven through its test console, which only the test build of the program has.
 
+#include "HandMadeZip.h"
 #include "PocketQueryFixture.h"
 #include "Tmpfs.h"
 
@@ -78,8 +79,12 @@ Result runToEnd(const QString& program, const QStringList& arguments,
 // test console.
 class Program {
 public:
-    Program(const QString& runtimeDir, const QStringList& arguments) {
-        m_process.setProcessEnvironment(offscreen(runtimeDir));
+    Program(const QString& runtimeDir, const QStringList& arguments,
+            const QProcessEnvironment& extra = {}) {
+        QProcessEnvironment env = offscreen(runtimeDir);
+        for (const QString& name : extra.keys())
+            env.insert(name, extra.value(name));
+        m_process.setProcessEnvironment(env);
         // The console speaks on stderr: wait on that channel.
         m_process.setReadChannel(QProcess::StandardError);
         m_process.start(QStringLiteral(MORVANE_CONSOLE_PROGRAM), arguments);
@@ -491,6 +496,67 @@ private slots:
         first.send("close");
         QCOMPARE(first.waitForExit(), 0);
         QVERIFY(!QFile::exists(socketPath(runtime())));
+    }
+
+    // Quit while a document is read or a zip extracted (held at the opening of its file):
+    // the work is abandoned, the program waits for its thread and ends with 0, without a word
+    // about a thread destroyed while it ran. An abandoned zip leaves no folder behind, not
+    // even one of the program's own.
+    void quittingAbandonsALoadOrAnExtraction_data() {
+        QTest::addColumn<bool>("zip");
+        QTest::newRow("a document being read") << false;
+        QTest::newRow("a zip being extracted") << true;
+    }
+    void quittingAbandonsALoadOrAnExtraction() {
+        QFETCH(bool, zip);
+        QTemporaryDir tmp;
+        QTemporaryDir marks;
+        const QString downloads = tmp.filePath(QStringLiteral("downloads"));
+        QVERIFY(QDir().mkpath(downloads));
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("1234567");
+        pq.caches = 50;
+        QString held;
+        QStringList arguments;
+        if (zip) {
+            held = downloads + QStringLiteral("/1234567.zip");
+            QVERIFY(writeZip(held, queryZipEntries(pq, false)));
+        } else {
+            const QString folder = writePocketQuery(downloads, pq);
+            held = folder + QStringLiteral("/1234567.gpx");
+            arguments << folder;
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MORVANE_HOLD_AT_OPEN_MODULE));
+        env.insert(QStringLiteral("MORVANE_HOLD_AT_OPEN"), held);
+        const QString hold = marks.filePath(QStringLiteral("load"));
+        env.insert(QStringLiteral("MORVANE_HOLD_SIGNALS"), hold);
+        const QStringList before =
+            QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        Program program(runtime(), arguments, env);
+        QVERIFY(program.waitForLine(
+            QStringLiteral("windows: 1: ") +
+            (zip ? QStringLiteral("Untitled Project") : QStringLiteral("Settings for 1234567"))));
+        if (zip)
+            program.send(("open " + held.toUtf8()).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hold + QStringLiteral(".held")), kWaitMs);
+        program.send("quit");
+        QVERIFY(program.waitForLine(QStringLiteral("quitting")));
+        // The program waits for the held thread: it has not ended yet.
+        QTest::qWait(200);
+        QVERIFY(program.running());
+        QFile go(hold + QStringLiteral(".go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        QCOMPARE(program.waitForExit(), 0);
+        const QString said = program.lines().join(u'\n');
+        QVERIFY2(!said.contains(QStringLiteral("QThread")), qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Sanitizer")), qPrintable(said));
+        if (zip)
+            QCOMPARE(
+                QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                before);
     }
 
     // Close Window during a run is refused; the program ends once the run is over and its

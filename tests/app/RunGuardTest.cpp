@@ -10,9 +10,9 @@
 #include "app/App.h"
 #include "app/myMenuBar.h"
 #include "app/windowAbout.h"
+#include "control/Controller.h"
 #include "platform/FolderChooser.h"
 #include "platform/MessageBox.h"
-#include "platform/RunInProgress.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
@@ -37,7 +37,7 @@ namespace {
 constexpr int kCaches = 300;
 
 QAction* item(const char* name) {
-    return myMenuBar::instance()->item(QString::fromLatin1(name));
+    return App::instance()->menus()->item(QString::fromLatin1(name));
 }
 
 // The part files of a run in `folder`, checked whole: each one a complete GPX document.
@@ -316,7 +316,7 @@ private slots:
     void lastWindowHidingItselfEndsTheProgram() {
         driver::closeAllWindows();
         app()->_menuItemAbout_Action();
-        QPointer<windowAbout> about = windowAbout::defaultInstance();
+        QPointer<windowAbout> about = App::instance()->aboutWindow();
         QVERIFY(about && about->isVisible());
         QCOMPARE(app()->windowCount(), 1);
         QTimer::singleShot(0, this, [about] { QTest::mouseClick(about, Qt::LeftButton); });

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     pq.realistic = true;
     const QString folder = writePocketQuery(tmp.path(), pq);
 
-    windowSettings* settings = windowSettings::defaultInstance();
+    windowSettings* settings = App::instance()->firstWindow();
     app.startNewProject(FolderItem(folder), false, settings);
     // The folder is read in the background; the picture shows what it holds.
     QElapsedTimer loading;
@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     if (all || argc > 3) {
         app._menuItemAbout_Action();
         settle(700);
-        ok = save(windowAbout::defaultInstance(), picture("about")) && ok;
-        windowAbout::defaultInstance()->close();
+        ok = save(App::instance()->aboutWindow(), picture("about")) && ok;
+        App::instance()->aboutWindow()->close();
         settle(300);
     }
 

@@ -2,9 +2,11 @@
 #include "TestConsole.h"
 
 #include "app/App.h"
-#include "platform/RunInProgress.h"
+#include "app/myMenuBar.h"
+#include "control/Controller.h"
 #include "settings/windowSettings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,8 @@ TestConsole::TestConsole(App* app)
     connect(app, &App::runUnderWayChanged, this, [this](bool underWay) {
         print(underWay ? QStringLiteral("run: started") : QStringLiteral("run: over"));
     });
+    connect(app, &QCoreApplication::aboutToQuit, this,
+            [this] { print(QStringLiteral("quitting")); });
     connect(m_input, &QSocketNotifier::activated, this, &TestConsole::readCommands);
     app->installEventFilter(this);
 }
@@ -59,7 +63,7 @@ void TestConsole::readCommands() {
     const QStringList commands = QString::fromUtf8(buffer, got).split(u'\n', Qt::SkipEmptyParts);
     for (const QString& command : commands) {
         if (command == u"close") {
-            if (RunInProgress::active())
+            if (App::instance()->controller().runUnderWay())
                 print(QStringLiteral("close: refused"));
             m_app->_menuItemCloseWindow_Action();
         } else if (command == u"list") {
@@ -76,6 +80,12 @@ void TestConsole::readCommands() {
                 modal->close();
         } else if (command == u"process") {
             pressProcess();
+        } else if (command == u"quit") {
+            // As Ctrl+Q gives it.
+            m_app->menus()->item(QStringLiteral("FileQuit"))->trigger();
+        } else if (command.startsWith(u"open ")) {
+            // As a drop on the window in front gives it.
+            m_app->startNewProject(FolderItem(command.mid(5)), false, m_app->windowAt(0));
         }
     }
 }

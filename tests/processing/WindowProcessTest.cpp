@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processing/windowProcess.h"
 #include "PocketQueryFixture.h"
+#include "control/Controller.h"
 #include "platform/FolderItem.h"
 #include "platform/MessageBox.h"
-#include "platform/ProjectOpener.h"
-#include "platform/RunInProgress.h"
 #include "project/FolderScan.h"
 
 #include <QCheckBox>
@@ -17,40 +16,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-// Records what the window asks of the application.
-class RecordingOpener : public ProjectOpener {
-public:
-    void startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) override {
-        calls.push_back({folder.absolutePath(), newWindow, target});
-    }
-    struct Call {
-        QString folder;
-        bool newWindow;
-        QWidget* target;
-    };
-    std::vector<Call> calls;
-};
-
-} // namespace
-
 class WindowProcessTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        ProjectOpener::setInstance(&m_opener);
-        m_opener.calls.clear();
         m_messages.clear();
         MessageBox::setHook([this](const QString& text) { m_messages << text; });
     }
-    void cleanup() {
-        ProjectOpener::setInstance(nullptr);
-        MessageBox::setHook({});
-    }
+    void cleanup() { MessageBox::setHook({}); }
 
     void layoutAtCreation() {
-        QPointer<windowProcess> w = new windowProcess;
+        QPointer<windowProcess> w = new windowProcess(m_controller);
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled"));
         QCOMPARE(w->minimumSize(), QSize(585, 256));
         QCOMPARE(w->maximumSize(), QSize(585, 256));
@@ -89,7 +65,7 @@ private slots:
     }
 
     void outputsReachTheControls() {
-        QPointer<windowProcess> w = new windowProcess;
+        QPointer<windowProcess> w = new windowProcess(m_controller);
         w->show();
         const QString cr = windowProcess::platformReturn();
         w->startLog(QStringLiteral("first") + cr);
@@ -125,7 +101,8 @@ private slots:
             auto* settings = new QWidget;
             settings->setAttribute(Qt::WA_DeleteOnClose);
             QPointer<QWidget> settingsGuard = settings;
-            QPointer<windowProcess> w = new windowProcess;
+            QPointer<windowProcess> w = new windowProcess(m_controller);
+            QSignalSpy newProjects(w.data(), &windowProcess::newProjectWanted);
             w->wSettings = settings;
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -133,7 +110,7 @@ private slots:
             QTest::keyClick(w, Qt::Key_Return);
             QTest::keyClick(w, Qt::Key_Escape);
             QVERIFY(!w.isNull());
-            QVERIFY(m_opener.calls.empty());
+            QCOMPARE(newProjects.size(), 0);
             w->finished();
             if (how == How::Click)
                 QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnDone")),
@@ -144,16 +121,10 @@ private slots:
                 QTest::keyClick(w, Qt::Key_Escape);
             else
                 w->close();
+            // Counted before the window goes: the spy goes with it.
+            QTRY_COMPARE(newProjects.size(), how == How::Close ? 0 : 1);
             QTRY_VERIFY(w.isNull());
             QTRY_VERIFY(settingsGuard.isNull());
-            if (how == How::Close) {
-                QVERIFY(m_opener.calls.empty());
-            } else {
-                QCOMPARE(m_opener.calls.size(), size_t(1));
-                QVERIFY(m_opener.calls[0].newWindow);
-                QCOMPARE(m_opener.calls[0].folder, QString());
-            }
-            m_opener.calls.clear();
         }
     }
 
@@ -181,7 +152,7 @@ private slots:
         auto* settings = new QWidget;
         settings->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QWidget> settingsGuard = settings;
-        QPointer<windowProcess> w = new windowProcess;
+        QPointer<windowProcess> w = new windowProcess(m_controller);
         w->project = record;
         w->wSettings = settingsGuard;
         w->options = {true, 50, true, true, true, true};
@@ -192,11 +163,11 @@ private slots:
         w->processProject();
         // The call returns at once: the run is under way on its worker.
         QVERIFY(w->runUnderWay());
-        QVERIFY(RunInProgress::active());
+        QVERIFY(m_controller.runUnderWay());
         QCOMPARE(changes.size(), 1);
         if (destroyed) {
             delete w.data();
-            QVERIFY(!RunInProgress::active());
+            QVERIFY(!m_controller.runUnderWay());
         }
         // The parts are complete once the last one is in place and the folder synced; no
         // temporary file is left.
@@ -223,7 +194,7 @@ private slots:
             delete settingsGuard.data();
             return;
         }
-        QVERIFY(!RunInProgress::active());
+        QVERIFY(!m_controller.runUnderWay());
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes[1][0].toBool(), false);
         QVERIFY(
@@ -240,7 +211,7 @@ private slots:
     }
 
 private:
-    RecordingOpener m_opener;
+    Controller m_controller;
     QStringList m_messages;
 };
 

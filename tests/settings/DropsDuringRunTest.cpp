@@ -8,9 +8,9 @@
 #include "WindowDriver.h"
 #include "app/App.h"
 #include "app/myMenuBar.h"
+#include "control/Controller.h"
 #include "platform/FolderChooser.h"
 #include "platform/MessageBox.h"
-#include "platform/RunInProgress.h"
 #include "processing/windowProcess.h"
 #include "settings/windowSettings.h"
 
@@ -39,7 +39,7 @@ bool dragMove(QWidget* window, const QString& folder) {
 }
 
 QAction* openFolderItem() {
-    return myMenuBar::instance()->item(QStringLiteral("menuItemOpenFolder"));
+    return App::instance()->menus()->item(QStringLiteral("menuItemOpenFolder"));
 }
 
 // What a drag and Open Folder achieve at one moment.
@@ -114,7 +114,7 @@ private slots:
         // A drag that was over a window when the run began.
         QVERIFY(driver::dragEnter(loaded, payload));
         {
-            const RunInProgress::Scope run;
+            const Controller::RunMark run(App::instance()->controller());
             QVERIFY(!dragMove(loaded, late));
             QVERIFY(!driver::drop(loaded, payload));
             // Drags that begin during the run.
@@ -155,7 +155,7 @@ private slots:
         QApplication::sendEvent(w, &drop);
         QVERIFY(drop.isAccepted());
         {
-            const RunInProgress::Scope run;
+            const Controller::RunMark run(App::instance()->controller());
             QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
             QVERIFY(driver::waitForLoads());
             QCOMPARE(w->windowTitle(), QStringLiteral("Settings for Between"));

@@ -527,7 +527,7 @@ private slots:
         QWidget* front = other;
         if (inFront == u"about") {
             App::instance()->_menuItemAbout_Action();
-            front = windowAbout::defaultInstance();
+            front = App::instance()->aboutWindow();
         }
         QVERIFY(driver::activate(front));
         QCOMPARE(App::instance()->windowAt(0), front);
