@@ -30,15 +30,10 @@ bool isDocumentWindow(const QObject* object) {
     return widget->isWindow() && widget->windowType() == Qt::Window;
 }
 
-// The zip chooser opens where the user last found one, else in the home folder.
-QString& zipStartFolder() {
-    static QString folder = QDir::homePath();
-    return folder;
-}
-
 // Qt's own dialog, as Open Folder... has, so that it looks and answers the same everywhere.
-QString chooseZip(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Open Pocket Query Zip"), zipStartFolder(),
+// It opens in `startFolder`, which becomes the folder of the zip chosen.
+QString chooseZip(QWidget* parent, QString& startFolder) {
+    QFileDialog dialog(parent, QStringLiteral("Open Pocket Query Zip"), startFolder,
                        QStringLiteral("Pocket Query zip files (*.zip)"));
     dialog.setObjectName(QStringLiteral("zipChooser"));
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -49,7 +44,7 @@ QString chooseZip(QWidget* parent) {
     const QString chosen = dialog.selectedFiles().value(0);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return {};
-    zipStartFolder() = QFileInfo(chosen).absolutePath();
+    startFolder = QFileInfo(chosen).absolutePath();
     return QFileInfo(chosen).absoluteFilePath();
 }
 
@@ -271,7 +266,7 @@ void App::_menuItemOpenFolder_Action() {
     // The window in front when the user asked decides, not the one in front once the dialog
     // is answered: the About window hides when the dialog takes the front.
     QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
-    const QString chosen = FolderChooser::choose(windowAt(0));
+    const QString chosen = FolderChooser::choose(windowAt(0), m_folderStart);
     if (chosen.isEmpty())
         return;
     startNewProject(FolderItem(chosen), target.isNull(), target);
@@ -279,7 +274,7 @@ void App::_menuItemOpenFolder_Action() {
 
 void App::_menuItemOpenZip_Action() {
     QPointer<windowSettings> target = qobject_cast<windowSettings*>(windowAt(0));
-    const QString chosen = chooseZip(windowAt(0));
+    const QString chosen = chooseZip(windowAt(0), m_zipStart);
     if (chosen.isEmpty())
         return;
     // Chosen as a zip: one that is none is told so rather than passed over.

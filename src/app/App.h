@@ -5,6 +5,7 @@
 #include "platform/FolderItem.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QStringList>
 #include <vector>
@@ -106,6 +107,9 @@ private:
     myMenuBar* m_menus = nullptr;
     QPointer<windowSettings> m_firstWindow;
     QPointer<windowAbout> m_about;
+    // Where the choosers open: where the user last found a folder, a zip; at first home.
+    QString m_folderStart = QDir::homePath();
+    QString m_zipStart = QDir::homePath();
     // Front first; hidden windows stay in the list and keep their place.
     std::vector<QPointer<QWidget>> m_windows;
 };

@@ -12,12 +12,6 @@ FolderChooser::Hook& hook() {
     return h;
 }
 
-// The chooser opens where the user last found a project, else in the home folder.
-QString& startFolder() {
-    static QString folder = QDir::homePath();
-    return folder;
-}
-
 // A path typed into the dialog's name field, as the user means it: relative to the folder the
 // dialog shows, "~" for the home folder.
 QString typedFolder(const QFileDialog& dialog) {
@@ -36,13 +30,13 @@ void FolderChooser::setHook(Hook h) {
     hook() = std::move(h);
 }
 
-QString FolderChooser::choose(QWidget* parent) {
+QString FolderChooser::choose(QWidget* parent, QString& startFolder) {
     if (hook())
         return hook()();
     // Qt 6.4's getExistingDirectory can answer with the folder the dialog shows instead of
     // the one typed into it: opened in ~/q, "~/q/pq3000" and Return gave ~/q. A dialog of our
     // own answers with what the user typed, else with what was selected.
-    QFileDialog dialog(parent, QStringLiteral("Open Folder"), startFolder());
+    QFileDialog dialog(parent, QStringLiteral("Open Folder"), startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -55,6 +49,6 @@ QString FolderChooser::choose(QWidget* parent) {
     const QString chosen = !typed.isEmpty() ? typed : selected.value(0);
     if (chosen.isEmpty() || !QFileInfo(chosen).isDir())
         return {};
-    startFolder() = QFileInfo(chosen).absolutePath();
+    startFolder = QFileInfo(chosen).absolutePath();
     return QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
 }

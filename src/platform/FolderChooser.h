@@ -10,9 +10,9 @@ class QWidget;
 // instead of a dialog, as with MessageBox.
 class FolderChooser {
 public:
-    // Shows a modal chooser of folders; the absolute path chosen, or empty when the user
-    // cancels.
-    static QString choose(QWidget* parent);
+    // Shows a modal chooser of folders, opened in `startFolder`; the absolute path chosen, or
+    // empty when the user cancels. `startFolder` becomes the folder that holds the one chosen.
+    static QString choose(QWidget* parent, QString& startFolder);
 
     // Called instead of showing a dialog while set; pass an empty function to remove it.
     using Hook = std::function<QString()>;

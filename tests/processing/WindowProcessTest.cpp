@@ -134,11 +134,15 @@ private slots:
     // all the same, with complete parts, and nothing reaches the window that is gone.
     void aRunOutlivesItsWindow_data() {
         QTest::addColumn<bool>("destroyed");
-        QTest::newRow("window kept") << false;
-        QTest::newRow("window destroyed during the run") << true;
+        // The run's every thread at work: the descriptions' HTML converted, the archive made.
+        QTest::addColumn<bool>("textAndArchive");
+        QTest::newRow("window kept") << false << false;
+        QTest::newRow("window kept, HTML removed, archive made") << false << true;
+        QTest::newRow("window destroyed during the run") << true << false;
     }
     void aRunOutlivesItsWindow() {
         QFETCH(bool, destroyed);
+        QFETCH(bool, textAndArchive);
         QTemporaryDir tmp;
         PocketQuerySpec pq;
         pq.caches = 3000;
@@ -156,6 +160,8 @@ private slots:
         w->project = record;
         w->wSettings = settingsGuard;
         w->options = {true, 50, true, true, true, true};
+        w->options.removeHTML = textAndArchive;
+        w->options.createZIP = textAndArchive;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
@@ -199,6 +205,7 @@ private slots:
         QCOMPARE(changes[1][0].toBool(), false);
         QVERIFY(
             w->logText().contains(QStringLiteral("Splitting complete. 3000 Caches processed.")));
+        QCOMPARE(dir.exists(QStringLiteral("My Query.zip")), textAndArchive);
         QVERIFY(w->findChild<QPushButton*>(QStringLiteral("btnDone"))->isEnabled());
         QCOMPARE(w->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 100);
         QString shown = w->logText();
