@@ -9,11 +9,11 @@
 // Meant for QT_QPA_PLATFORM=offscreen. Exit statuses as --process's.
 #include "app/App.h"
 #include "app/CommandLine.h"
-#include "platform/FolderItem.h"
-#include "platform/MessageBox.h"
-#include "processing/HeadlessRun.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "files/FolderItem.h"
+#include "windows/MessageBox.h"
+#include "run/HeadlessRun.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 // put before it, or the bytes widened to UTF-16 or UTF-32. Any other input is the file as it
 // is, so that plain documents (the corpus) keep their meaning.
 
-#include "platform/Failure.h"
-#include "processing/ProcessingRun.h"
-#include "project/FolderScan.h"
-#include "project/GpxText.h"
+#include "files/Failure.h"
+#include "run/ProcessingRun.h"
+#include "gpx/FolderScan.h"
+#include "gpx/GpxText.h"
 
 #include <QDir>
 #include <QFile>

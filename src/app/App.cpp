@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/App.h"
 
+#include "Version.h"
 #include "app/FileTypes.h"
 #include "app/RunGuard.h"
-#include "app/myMenuBar.h"
-#include "app/windowAbout.h"
-#include "platform/FocusRingStyle.h"
-#include "platform/FolderChooser.h"
-#include "platform/MessageBox.h"
-#include "platform/Version.h"
-#include "processing/windowProcess.h"
-#include "project/PocketQueryZip.h"
-#include "settings/windowSettings.h"
+#include "windows/FocusRingStyle.h"
+#include "windows/FolderChooser.h"
+#include "windows/MessageBox.h"
+#include "windows/myMenuBar.h"
+#include "windows/windowAbout.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
+#include "zip/PocketQueryZip.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "control/Controller.h"
-#include "platform/FolderItem.h"
+#include "files/FolderItem.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "processing/HeadlessRun.h"
+#include "run/HeadlessRun.h"
 
 #include <QString>
 #include <QStringList>

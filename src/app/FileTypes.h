@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FolderItem.h"
+#include "files/FolderItem.h"
 
 #include <QString>
 #include <QStringList>

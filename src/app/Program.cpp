@@ -5,9 +5,9 @@
 #include "app/CommandLine.h"
 #include "app/FileTypes.h"
 #include "app/SingleInstance.h"
-#include "processing/ConsoleOutput.h"
-#include "processing/HeadlessRun.h"
-#include "project/PocketQueryZip.h"
+#include "run/ConsoleOutput.h"
+#include "run/HeadlessRun.h"
+#include "zip/PocketQueryZip.h"
 
 #include <QFileInfo>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "app/RunGuard.h"
 
 #include "control/Controller.h"
-#include "processing/windowProcess.h"
+#include "windows/windowProcess.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -2,9 +2,9 @@
 #include "app/App.h"
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
-#include "app/myMenuBar.h"
-#include "app/windowAbout.h"
-#include "settings/windowSettings.h"
+#include "windows/myMenuBar.h"
+#include "windows/windowAbout.h"
+#include "windows/windowSettings.h"
 
 #include <QAction>
 #include <QClipboard>

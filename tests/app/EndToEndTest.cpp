@@ -5,9 +5,9 @@
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
-#include "platform/MessageBox.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "windows/MessageBox.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
-#include "app/windowAbout.h"
-#include "platform/MessageBox.h"
-#include "processing/windowProcess.h"
-#include "settings/ElidedLabel.h"
-#include "settings/windowSettings.h"
+#include "windows/ElidedLabel.h"
+#include "windows/MessageBox.h"
+#include "windows/windowAbout.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -9,10 +9,10 @@
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
-#include "platform/FolderChooser.h"
-#include "platform/MessageBox.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "windows/FolderChooser.h"
+#include "windows/MessageBox.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,13 +8,13 @@
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
-#include "app/myMenuBar.h"
-#include "app/windowAbout.h"
 #include "control/Controller.h"
-#include "platform/FolderChooser.h"
-#include "platform/MessageBox.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "windows/FolderChooser.h"
+#include "windows/MessageBox.h"
+#include "windows/myMenuBar.h"
+#include "windows/windowAbout.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QAction>
 #include <QCheckBox>

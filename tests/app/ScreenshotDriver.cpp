@@ -16,10 +16,10 @@
 
 #include "PocketQueryFixture.h"
 #include "app/App.h"
-#include "app/windowAbout.h"
-#include "platform/FolderItem.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "files/FolderItem.h"
+#include "windows/windowAbout.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 #include "TestConsole.h"
 
 #include "app/App.h"
-#include "app/myMenuBar.h"
 #include "control/Controller.h"
-#include "settings/windowSettings.h"
+#include "windows/myMenuBar.h"
+#include "windows/windowSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "PocketQueryFixture.h"
 #include "WindowDriver.h"
 #include "app/App.h"
-#include "platform/MessageBox.h"
-#include "processing/HeadlessRun.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "run/HeadlessRun.h"
+#include "windows/MessageBox.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QCheckBox>
 #include <QDir>

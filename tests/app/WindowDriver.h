@@ -5,8 +5,8 @@
 // them, activation, and a clean slate between test functions.
 
 #include "app/App.h"
-#include "processing/windowProcess.h"
-#include "settings/windowSettings.h"
+#include "windows/windowProcess.h"
+#include "windows/windowSettings.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

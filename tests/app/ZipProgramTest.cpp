@@ -3,7 +3,7 @@
 // for --process it is extracted before the run, for the windows it opens as its folder; a
 // zip that cannot be opened is named with its reason and leaves nothing behind.
 
-#include "../processing/FolderSnapshot.h"
+#include "../run/FolderSnapshot.h"
 #include "HandMadeZip.h"
 #include "PocketQueryFixture.h"
 

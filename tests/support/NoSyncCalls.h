@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/FileCalls.h"
+#include "files/FileCalls.h"
 
 // The calls of a test that is not about durability: real, except that nothing is synced, so
 // that such a test does not wait for the writeback of the whole disk (syncfs) that every run

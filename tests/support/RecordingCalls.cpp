@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingCalls.h"
 
-#include "platform/FileWriter.h"
+#include "files/FileWriter.h"
 
 #include <cerrno>
 

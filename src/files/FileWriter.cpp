@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/FileWriter.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <utility>
+
+namespace {
+
+// Files put in place whose data is not synced yet keep their descriptor open until it is;
+// beyond this many the oldest is synced, which a background flush has mostly written back by
+// then.
+constexpr std::size_t kMostPending = 64;
+
+// After this many bytes the file system is asked, in the background, to write everything back
+// to the disk: small enough that the sync at the end has little left, large enough that the
+// flushes do not keep the disk from streaming. Starting each file's writeback as it is written
+// instead costs the run's own thread the work of submitting it.
+constexpr qsizetype kFlushAhead = qsizetype(4) << 20;
+
+const QString kTemporaryLead = QStringLiteral(".morvane-");
+const QString kTemporaryTail = QStringLiteral(".tmp");
+constexpr qsizetype kTemporaryRandom = 10;
+
+QString newTemporaryName() {
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = kTemporaryLead;
+    for (qsizetype i = 0; i < kTemporaryRandom; ++i)
+        name += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    return name + kTemporaryTail;
+}
+
+// The errors with which a file system says it has no files without a name.
+bool meansNoAnonymousFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+}
+
+} // namespace
+
+FileWriter::FileWriter(const QString& folderPath, FileCalls& calls)
+    : m_folderPath(folderPath), m_calls(calls), m_flush(folderPath) {}
+
+FileWriter::~FileWriter() {
+    for (const Pending& p : m_pending)
+        m_calls.close(p.fd);
+    if (m_folder >= 0)
+        m_calls.close(m_folder);
+}
+
+bool FileWriter::isTemporaryName(const QString& name) {
+    if (name.size() != kTemporaryLead.size() + kTemporaryRandom + kTemporaryTail.size() ||
+        !name.startsWith(kTemporaryLead) || !name.endsWith(kTemporaryTail))
+        return false;
+    for (qsizetype i = kTemporaryLead.size(); i < kTemporaryLead.size() + kTemporaryRandom; ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool FileWriter::openFolder() {
+    if (m_folder >= 0)
+        return true;
+    if (m_folderError != 0)
+        return false;
+    const int fd = m_calls.openFolder(m_folderPath);
+    if (fd < 0)
+        m_folderError = -fd;
+    else
+        m_folder = fd;
+    return m_folder >= 0;
+}
+
+void FileWriter::fail(const QString& name, int error) {
+    fail(name, FileCalls::reasonOf(error));
+}
+
+void FileWriter::fail(const QString& name, const QString& reason) {
+    m_failures.push_back({name, reason});
+}
+
+std::vector<FileWriter::NotWritten> FileWriter::takeFailures() {
+    return std::exchange(m_failures, {});
+}
+
+QStringList FileWriter::removeLeftovers() {
+    QStringList removed;
+    if (!openFolder())
+        return removed;
+    const QStringList names = m_calls.listFiles(m_folderPath);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const int fd = m_calls.openExisting(m_folder, name);
+        if (fd < 0)
+            continue;
+        // A file still locked is being written by another run in this folder.
+        if (m_calls.isRegularFile(fd, name) && m_calls.tryLock(fd, name) != EWOULDBLOCK &&
+            m_calls.unlink(m_folder, name) == 0) {
+            removed << name;
+            m_folderChanged = true;
+        }
+        m_calls.close(fd);
+    }
+    return removed;
+}
+
+int FileWriter::createTemporary(QString& tempName) {
+    tempName.clear();
+    if (m_anonymousFiles) {
+        const int fd = m_calls.createAnonymous(m_folder);
+        if (fd >= 0 || !meansNoAnonymousFiles(-fd))
+            return fd;
+        m_anonymousFiles = false;
+    }
+    int fd = -EEXIST;
+    for (int attempt = 0; attempt < 16 && fd == -EEXIST; ++attempt) {
+        tempName = newTemporaryName();
+        fd = m_calls.createNamed(m_folder, tempName);
+    }
+    if (fd < 0)
+        tempName.clear();
+    return fd;
+}
+
+int FileWriter::putInPlace(int fd, QString& tempName, const QString& name) {
+    if (tempName.isEmpty()) {
+        const int linked = m_calls.link(fd, m_folder, name);
+        if (linked != EEXIST)
+            return linked;
+        // The name is taken (an earlier run's file): a temporary name first, then a rename
+        // that replaces the old file in one step.
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+            tempName = newTemporaryName();
+            error = m_calls.link(fd, m_folder, tempName);
+        }
+        if (error != 0) {
+            tempName.clear();
+            return error;
+        }
+    }
+    return m_calls.rename(m_folder, tempName, name);
+}
+
+bool FileWriter::write(const QString& name, const QByteArray& data) {
+    if (!openFolder()) {
+        fail(name, m_folderError);
+        return false;
+    }
+    // A link under the target's name is neither followed nor replaced: it may lead out of
+    // the folder, and replacing it would lose what the user put there.
+    if (m_calls.isLink(m_folder, name)) {
+        fail(name, QStringLiteral("Is a symbolic link"));
+        return false;
+    }
+
+    // A file without a name is linked through /proc, which a sandbox may not have: then the
+    // file is written again under a named temporary file, as the rest of the run will be.
+    int fd = -1;
+    for (;;) {
+        QString tempName;
+        fd = createTemporary(tempName);
+        if (fd < 0) {
+            fail(name, -fd);
+            return false;
+        }
+        int error = m_calls.write(fd, data, name);
+        if (error == 0)
+            error = putInPlace(fd, tempName, name);
+        if (error == 0)
+            break;
+        m_calls.close(fd);
+        const bool wasAnonymous = tempName.isEmpty();
+        if (!wasAnonymous)
+            m_calls.unlink(m_folder, tempName);
+        if (wasAnonymous && m_anonymousFiles && error == ENOENT) {
+            m_anonymousFiles = false;
+            continue;
+        }
+        fail(name, error);
+        return false;
+    }
+    m_pending.push_back({fd, name});
+    m_folderChanged = true;
+    m_unflushed += data.size();
+    if (m_unflushed >= kFlushAhead) {
+        m_flush.request();
+        m_unflushed = 0;
+    }
+    while (m_pending.size() > kMostPending)
+        syncOldest();
+    return true;
+}
+
+bool FileWriter::syncOldest() {
+    const Pending p = m_pending.front();
+    m_pending.pop_front();
+    const int error = m_calls.sync(p.fd, p.name);
+    m_calls.close(p.fd);
+    if (error == 0)
+        return true;
+    // What is on the disk under this name cannot be trusted: a later read may find the old
+    // data or none. A part that is not there cannot be taken for a whole one.
+    m_calls.unlink(m_folder, p.name);
+    fail(p.name, error);
+    return false;
+}
+
+bool FileWriter::syncWritten() {
+    bool synced = true;
+    while (!m_pending.empty())
+        synced = syncOldest() && synced;
+    if (m_folderChanged && openFolder()) {
+        const int error = m_calls.syncFolder(m_folder);
+        // The files are in place under their names, whatever the sync says: they are not
+        // reported as unwritten, but the run must not rely on them being durable.
+        if (error != 0) {
+            synced = false;
+            fail(QString(), error);
+        }
+        m_folderChanged = false;
+    }
+    return synced;
+}
+
+QString FileWriter::remove(const QString& name) {
+    if (!openFolder())
+        return FileCalls::reasonOf(m_folderError);
+    const int error = m_calls.unlink(m_folder, name);
+    if (error != 0)
+        return FileCalls::reasonOf(error);
+    m_folderChanged = true;
+    return {};
+}
+
+int FileWriter::statOf(const QString& name, struct stat& status) {
+    if (!openFolder())
+        return m_folderError;
+    return m_calls.statAt(m_folder, name, status);
+}
+
+QString FileWriter::rename(const QString& from, const QString& to) {
+    if (!openFolder())
+        return FileCalls::reasonOf(m_folderError);
+    const int error = m_calls.renameNoReplace(m_folder, from, to);
+    if (error != 0)
+        return FileCalls::reasonOf(error);
+    m_folderChanged = true;
+    return {};
+}
+
+bool FileWriter::writeWhole(const QString& path, const QByteArray& data, FileCalls& calls) {
+    const QFileInfo info(path);
+    FileWriter writer(info.absolutePath(), calls);
+    return writer.write(info.fileName(), data) && writer.syncWritten();
+}

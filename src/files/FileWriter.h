@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "files/BackgroundFlush.h"
+#include "files/FileCalls.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+// Every file the program writes into a folder goes through here. A file is written to a
+// temporary file in the folder (one without a name where the file system allows it) and
+// put under its name only when all of it was written, so a failure or a crash never leaves
+// a truncated file under the target's name. Files are not synced one by one, which would
+// make the disk wait between them: every few megabytes the file system is flushed in the
+// background, and syncWritten() then makes the data of all of them and the folder's names
+// durable together.
+class FileWriter {
+public:
+    // A file that did not reach the disk, and why, in the system's words.
+    struct NotWritten {
+        // The file's name in the folder; empty for the folder itself.
+        QString name;
+        QString reason;
+    };
+
+    explicit FileWriter(const QString& folderPath, FileCalls& calls = FileCalls::system());
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Whether `name` is that of a temporary file this program writes where the file system
+    // has no files without a name: ".morvane-" + ten letters or digits + ".tmp".
+    static bool isTemporaryName(const QString& name);
+
+    // Removes the temporary files of ours that an interrupted run left in the folder (files
+    // only, never anything else, nor those another run is writing); returns their names.
+    QStringList removeLeftovers();
+
+    // Writes `data` as the file `name`, replacing a file of that name but never a folder or
+    // a symbolic link. False when the file could not be put in place; takeFailures() then
+    // says why. The data is not durable before syncWritten().
+    bool write(const QString& name, const QByteArray& data);
+
+    // Waits until the data of every file written since the last call and then the folder's
+    // names are on the disk. A file whose data could not be synced counts as not written
+    // and is removed again. A failed sync of the folder is the folder's failure (a NotWritten
+    // with an empty name): the files stay under their names, only not known to be durable.
+    // False when anything could not be synced; takeFailures() says what.
+    bool syncWritten();
+
+    // The files (and the folder) that could not be written or synced since the last call,
+    // in the order in which this was found.
+    std::vector<NotWritten> takeFailures();
+
+    // Removes the file `name`; the system's reason when that failed, otherwise empty.
+    QString remove(const QString& name);
+
+    // Renames `from` to `to`, never replacing anything; the system's reason when that
+    // failed, otherwise empty.
+    QString rename(const QString& from, const QString& to);
+
+    // The status of `name` in the folder, never following a link; 0 or the error.
+    int statOf(const QString& name, struct stat& status);
+
+    // Tells that a name in the folder was changed by other means, so that the next
+    // syncWritten() syncs the folder.
+    void noteChange() { m_folderChanged = true; }
+
+    // The calls this writer makes, through which the other file actions on its folder go too.
+    FileCalls& calls() const { return m_calls; }
+
+    // Writes a whole file and syncs it and its folder at once; false when any step failed.
+    static bool writeWhole(const QString& path, const QByteArray& data,
+                           FileCalls& calls = FileCalls::system());
+
+private:
+    // A file put in place whose data is not known to be on the disk yet.
+    struct Pending {
+        int fd;
+        QString name;
+    };
+
+    bool openFolder();
+    void fail(const QString& name, int error);
+    void fail(const QString& name, const QString& reason);
+    // A new temporary file: its descriptor, or minus the error; `tempName` is set when it
+    // has a name.
+    int createTemporary(QString& tempName);
+    // Puts a written temporary file under `name`; 0 or the error. `tempName` is set when
+    // the file has a temporary name that must be removed should this fail.
+    int putInPlace(int fd, QString& tempName, const QString& name);
+    // Syncs the data of the oldest pending file; false when that failed.
+    bool syncOldest();
+
+    QString m_folderPath;
+    FileCalls& m_calls;
+    int m_folder = -1;
+    int m_folderError = 0;
+    bool m_anonymousFiles = true;
+    std::deque<Pending> m_pending;
+    // Whether names changed since the folder was last synced.
+    bool m_folderChanged = false;
+    std::vector<NotWritten> m_failures;
+    // Bytes written since the last background flush was asked for.
+    qsizetype m_unflushed = 0;
+    BackgroundFlush m_flush;
+};

@@ -1,5 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Failure.h"
-
-Failure::Failure(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}

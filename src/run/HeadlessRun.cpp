@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "run/HeadlessRun.h"
+
+#include "files/Failure.h"
+#include "files/FolderItem.h"
+#include "gpx/FolderScan.h"
+#include "run/ConsoleOutput.h"
+#include "run/OptionRules.h"
+#include "run/ProcessingRun.h"
+
+#include <QFileInfo>
+#include <csignal>
+#include <new>
+
+namespace {
+
+// The line of a run that memory ran out for, written without taking any more.
+constexpr char kStoppedForMemory[] = "Processing stopped because the memory ran out.\n";
+
+void printLine(std::FILE* out, const QString& text) {
+    ConsoleOutput::printLine(out, text);
+}
+
+// The size the window's field holds when the split is not asked: it does not matter then,
+// but the rules look at it as the window's do.
+const QString kDefaultSize = QStringLiteral("250");
+
+} // namespace
+
+std::optional<QString> HeadlessRun::usageError(const Request& request) {
+    if (request.split && !OptionRules::sizeAccepted(request.sizeText))
+        return QStringLiteral("--split %1: the maximum file size in KB must be a number of %2 "
+                              "or more.")
+            .arg(request.sizeText)
+            .arg(OptionRules::kMinimumSizeKB);
+    // The window offers these only while the split is on.
+    if (request.renameGpx && !request.split)
+        return QStringLiteral("--rename-gpx needs --split K.");
+    if (request.deleteSource && !request.split)
+        return QStringLiteral("--delete-source needs --split K.");
+    if (request.removeHtml && !request.split)
+        return QStringLiteral("--remove-html needs --split K.");
+    if (request.removeDescriptions && !request.split)
+        return QStringLiteral("--remove-descriptions needs --split K.");
+    // And the log file and the archive only with something to log and to hand on.
+    if (request.saveLog && !request.split && !request.renamePrc)
+        return QStringLiteral("--save-log needs --split K or --rename-prc.");
+    if (request.zip && !request.split && !request.renamePrc)
+        return QStringLiteral("--zip needs --split K or --rename-prc.");
+    return std::nullopt;
+}
+
+int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE* out,
+                     std::FILE* err) {
+    // Memory may run out where no step catches it (a line being built): the words are then
+    // written without taking any more, and the status says whether the run had begun.
+    bool runBegun = false;
+    try {
+        return runFolder(folderArg, request, out, err, runBegun);
+    } catch (const std::bad_alloc&) {
+        std::fflush(out);
+        std::fputs(runBegun ? kStoppedForMemory
+                            : "The folder could not be read because the memory ran out.\n",
+                   err);
+        std::fflush(err);
+        return runBegun ? kNotAllDone : kCannotServe;
+    }
+}
+
+int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std::FILE* out,
+                           std::FILE* err, bool& runBegun) {
+    // A reader that goes away (`| head`) must not end the run halfway through its files: the
+    // writes to it fail instead, and the run finishes without its output.
+    std::signal(SIGPIPE, SIG_IGN);
+    const QFileInfo item(folderArg);
+    if (!item.exists()) {
+        printLine(err, QStringLiteral("The folder %1 could not be found.").arg(folderArg));
+        return kCannotServe;
+    }
+    const FolderItem folder(folderArg);
+    if (!folder.isFolder()) {
+        printLine(err, QStringLiteral("%1 is not a folder.").arg(folderArg));
+        return kCannotServe;
+    }
+
+    project record;
+    record.name = folder.name();
+    record.path = folder.absolutePath();
+    try {
+        scanProject(record, [out](const ScanFact& fact) {
+            printLine(out, captionOf(fact.kind) + u' ' + fact.text);
+        });
+    } catch (const Failure& e) {
+        std::fflush(out);
+        printLine(err, e.message());
+        return kCannotServe;
+    }
+    printLine(out, QStringLiteral("---"));
+    const bool factsLost = std::fflush(out) != 0 || std::ferror(out);
+    if (!request.asksARun())
+        return factsLost ? kOutputLost : kDone;
+
+    // The rules as they stand in a settings window that has just opened this folder, with
+    // the boxes checked as asked.
+    OptionRules::Inputs in;
+    in.gpxFound = !record.GPXFile.isEmpty();
+    in.gpxUsable = record.hasUsableDocument();
+    in.prcFound = !record.PRCFile.isEmpty();
+    in.splitChecked = request.split;
+    in.renamePrcChecked = request.renamePrc;
+    in.sizeText = request.split ? request.sizeText : kDefaultSize;
+    in.projectOpened = true;
+    const OptionRules::States states = OptionRules::evaluate(in);
+    const QString gpxName = record.name + QStringLiteral(".gpx");
+    const QString prcName = record.name + QStringLiteral(".prc");
+    const QString where = folder.displayName();
+    if (request.split && !states.splitEnabled) {
+        printLine(err, QStringLiteral("%1 is not in the folder %2: there is nothing to split.")
+                           .arg(gpxName, where));
+        return kCannotServe;
+    }
+    if (request.renamePrc && !states.renamePrcEnabled) {
+        printLine(err, in.prcFound ? QStringLiteral("%1 is not in the folder %2: without it there "
+                                                    "is no Pocket Query name to rename %3 to.")
+                                         .arg(gpxName, where, prcName)
+                                   : QStringLiteral("%1 is not in the folder %2: there is "
+                                                    "nothing to rename.")
+                                         .arg(prcName, where));
+        return kCannotServe;
+    }
+    OptionRules::Marks marks;
+    marks.renameGpx = request.renameGpx;
+    marks.deleteSource = request.deleteSource;
+    marks.saveLog = request.saveLog;
+    marks.removeHtml = request.removeHtml;
+    marks.removeDescriptions = request.removeDescriptions;
+    marks.createZip = request.zip;
+    const ProcessOptions options = OptionRules::optionsFor(in, states, marks);
+
+    runBegun = true;
+    ConsoleOutput console(out, err);
+    const RunResult result = ProcessingRun::run(record, options, console);
+    if (result.refused)
+        return kCannotServe;
+    if (result.interrupted && result.notDone.isEmpty()) {
+        // Not even the words could be made: these need no memory.
+        std::fflush(out);
+        std::fputs(kStoppedForMemory, err);
+        std::fflush(err);
+    }
+    if (!result.complete())
+        return kNotAllDone;
+    return factsLost || console.outputLost() ? kOutputLost : kDone;
+}

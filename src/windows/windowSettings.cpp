@@ -1,0 +1,724 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "windows/windowSettings.h"
+
+#include "control/Controller.h"
+#include "files/Failure.h"
+#include "files/FolderItem.h"
+#include "gpx/FolderScan.h"
+#include "run/OptionRules.h"
+#include "windows/ElidedLabel.h"
+#include "windows/MessageBox.h"
+#include "windows/ReadableText.h"
+#include "windows/TextFit.h"
+#include "windows/windowProcess.h"
+#include "zip/PocketQueryZip.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <iterator>
+#include <new>
+#include <vector>
+
+namespace {
+
+enum class Kind { StaticText, EditField, CheckBox, PushButton, Separator };
+
+enum Flag : unsigned {
+    Bold = 1u << 0,
+    AlignRight = 1u << 1,
+    Disabled = 1u << 2,
+    Checked = 1u << 3,
+    DefaultButton = 1u << 4,
+    Wrap = 1u << 5,
+    // A fact of the project: a name, shortened with "…" at its end when it is wider than its
+    // label.
+    Fact = 1u << 6,
+    // A fact that is shortened at its middle instead: a path or a file name, whose end tells
+    // as much as its start.
+    ElideMiddle = 1u << 7,
+    // A fact that is never shortened: a number or a date cut short would be a wrong one.
+    Whole = 1u << 8,
+};
+
+struct ControlRow {
+    const char* name;
+    Kind kind;
+    const char* text;
+    int left, top, width, height;
+    unsigned flags;
+    const char* helpTag;
+};
+
+// The controls in creation order, with everything they show before a project is opened.
+constexpr ControlRow kControls[] = {
+    {"StaticText9", Kind::StaticText, "GPX File:", 86, 92, 67, 20, AlignRight, nullptr},
+    {"txtGPXFile", Kind::StaticText, "", 164, 92, 125, 20, Fact | ElideMiddle, nullptr},
+    {"StaticText11", Kind::StaticText, "PRC File:", 276, 92, 67, 20, AlignRight, nullptr},
+    {"txtPRCFile", Kind::StaticText, "", 355, 92, 183, 20, Fact | ElideMiddle, nullptr},
+    {"btnProcess", Kind::PushButton, "Process...", 438, 587, 101, 20, Disabled | DefaultButton,
+     nullptr},
+    {"fldMaxFileSIzeKB", Kind::EditField, "250", 495, 228, 45, 22, Disabled | AlignRight,
+     "Enter here the maximum file size in KB."},
+    {"StaticText1", Kind::StaticText, "Maximum File Size in KB (min 50):", 266, 228, 216, 20, 0,
+     nullptr},
+    {"boxRenameGPX", Kind::CheckBox, "Name Split Files after Pocket Query Name", 22, 262, 321, 20,
+     Disabled | Checked, nullptr},
+    {"boxSplitGPX", Kind::CheckBox, "Split GPX File into Parts", 22, 229, 215, 20,
+     Disabled | Checked, nullptr},
+    {"boxRenamePRC", Kind::CheckBox, "Rename PRC File to Pocket Query Name", 23, 430, 321, 20,
+     Disabled | Checked, nullptr},
+    {"boxRemoveHTML", Kind::CheckBox, "Remove HTML-Tags in Cache Descriptions", 23, 324, 321, 20,
+     Disabled, nullptr},
+    {"boxCreateZIP", Kind::CheckBox, "Create ZIP Archive", 22, 542, 321, 20, Disabled, nullptr},
+    {"StaticText2", Kind::StaticText, "GPX File Options", 22, 198, 131, 20, Bold, nullptr},
+    {"StaticText3", Kind::StaticText, "PRC File Options:", 23, 399, 131, 20, Bold, nullptr},
+    {"boxRemoveCacheDescriptions", Kind::CheckBox, "Remove Cache Descriptions", 23, 354, 321, 20,
+     Disabled, nullptr},
+    {"StaticText4", Kind::StaticText, "Output Options:", 23, 478, 122, 20, Bold, nullptr},
+    {"Separator1", Kind::Separator, "", 22, 464, 518, 9, 0, nullptr},
+    {"Separator2", Kind::Separator, "", 23, 386, 518, 9, 0, nullptr},
+    {"Separator3", Kind::Separator, "", 22, 188, 518, 9, 0, nullptr},
+    {"Separator4", Kind::Separator, "", 22, 566, 518, 9, 0, nullptr},
+    {"StaticText5", Kind::StaticText,
+     "Drag a folder containing the unzipped "
+     "geocaching web site"
+     " files from a Pocket Query onto this window.",
+     20, 14, 522, 34, Bold | Wrap, nullptr},
+    {"StaticText7", Kind::StaticText, "Pocket Query Name:", 210, 156, 133, 20, AlignRight, nullptr},
+    {"txtQueryName", Kind::StaticText, "", 355, 156, 182, 20, Fact, nullptr},
+    {"StaticText13", Kind::StaticText, "Number of Caches:", 20, 156, 133, 20, AlignRight, nullptr},
+    {"txtCacheNumber", Kind::StaticText, "", 164, 156, 37, 20, Fact | Whole, nullptr},
+    {"StaticText15", Kind::StaticText, "GPX File Date:", 51, 124, 101, 20, AlignRight, nullptr},
+    {"txtDate", Kind::StaticText, "", 165, 124, 375, 20, Fact | Whole, nullptr},
+    {"StaticText16", Kind::StaticText, "Location:", 20, 60, 133, 20, AlignRight, nullptr},
+    {"txtProjectPath", Kind::StaticText, "", 164, 60, 373, 20, Fact | ElideMiddle, nullptr},
+    {"boxDeleteSourceGPX", Kind::CheckBox, "Delete Source GPX File", 22, 293, 321, 20,
+     Disabled | Checked, nullptr},
+    {"boxSaveLog", Kind::CheckBox, "Save Processing Log as Text File", 22, 510, 321, 20,
+     Disabled | Checked, nullptr},
+    {"btnCancel", Kind::PushButton, "Cancel", 312, 587, 101, 20, 0, nullptr},
+};
+static_assert(std::size(kControls) == 32);
+
+// The controls that take the keyboard focus, in the order Tab reaches them: top to bottom
+// as the window shows them, left to right on a row.
+constexpr const char* kTabOrder[] = {
+    "boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
+    "boxDeleteSourceGPX", "boxRemoveHTML",    "boxRemoveCacheDescriptions",
+    "boxRenamePRC",       "boxSaveLog",       "boxCreateZIP",
+    "btnCancel",          "btnProcess",
+};
+
+// Each fact of the project and the caption beside it: a screen reader says them together.
+struct FactCaption {
+    const char* fact;
+    const char* caption;
+};
+
+constexpr FactCaption kFactCaptions[] = {
+    {"txtProjectPath", "StaticText16"}, {"txtGPXFile", "StaticText9"},
+    {"txtPRCFile", "StaticText11"},     {"txtDate", "StaticText15"},
+    {"txtQueryName", "StaticText7"},    {"txtCacheNumber", "StaticText13"},
+};
+
+// The access letters (Alt + letter) of the options and buttons, and of the caption that
+// stands for the size field: each once in the window, none of the menu bar's (F, E).
+struct AccessLetter {
+    const char* name;
+    char letter;
+};
+
+constexpr AccessLetter kAccessLetters[] = {
+    {"boxSplitGPX", 'S'},        {"StaticText1", 'M'},   {"boxRenameGPX", 'N'},
+    {"boxDeleteSourceGPX", 'D'}, {"boxRemoveHTML", 'H'}, {"boxRemoveCacheDescriptions", 'R'},
+    {"boxRenamePRC", 'Q'},       {"boxSaveLog", 'L'},    {"boxCreateZIP", 'Z'},
+    {"btnCancel", 'C'},          {"btnProcess", 'P'},
+};
+
+// The row's text with its access letter marked, where it has one.
+QString textWithAccessLetter(const ControlRow& row) {
+    QString text = QString::fromUtf8(row.text);
+    for (const AccessLetter& access : kAccessLetters) {
+        if (qstrcmp(access.name, row.name) != 0)
+            continue;
+        const qsizetype at = text.indexOf(QLatin1Char(access.letter));
+        if (at >= 0)
+            text.insert(at, u'&');
+    }
+    return text;
+}
+
+// Creates one control under `parent` with all the attributes of its row.
+QWidget* createControl(const ControlRow& row, QWidget* parent) {
+    const QString text = textWithAccessLetter(row);
+    const Qt::Alignment horizontal = (row.flags & AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
+    QWidget* w = nullptr;
+    switch (row.kind) {
+    case Kind::StaticText: {
+        QLabel* label = nullptr;
+        if (row.flags & Fact) {
+            auto* fact = new ElidedLabel(parent);
+            fact->setElideMode((row.flags & Whole)         ? Qt::ElideNone
+                               : (row.flags & ElideMiddle) ? Qt::ElideMiddle
+                                                           : Qt::ElideRight);
+            label = fact;
+        } else {
+            label = new QLabel(parent);
+        }
+        label->setText(text);
+        label->setAlignment(horizontal | ((row.flags & Wrap) ? Qt::AlignTop : Qt::AlignVCenter));
+        label->setWordWrap(row.flags & Wrap);
+        w = label;
+        break;
+    }
+    case Kind::EditField: {
+        auto* field = new QLineEdit(text, parent);
+        field->setAlignment(horizontal | Qt::AlignVCenter);
+        // A folder dropped on the field must reach the window, not become text.
+        field->setAcceptDrops(false);
+        w = field;
+        break;
+    }
+    case Kind::CheckBox: {
+        auto* box = new QCheckBox(text, parent);
+        box->setChecked(row.flags & Checked);
+        w = box;
+        break;
+    }
+    case Kind::PushButton: {
+        auto* button = new QPushButton(text, parent);
+        button->setDefault(row.flags & DefaultButton);
+        button->setAutoDefault(false);
+        w = button;
+        break;
+    }
+    case Kind::Separator: {
+        auto* rule = new QFrame(parent);
+        rule->setFrameShape(QFrame::HLine);
+        rule->setFrameShadow(QFrame::Sunken);
+        w = rule;
+        break;
+    }
+    }
+    w->setObjectName(QString::fromLatin1(row.name));
+    const QRect geometry(row.left, row.top, row.width, row.height);
+    if (auto* fact = qobject_cast<ElidedLabel*>(w))
+        fact->place(geometry);
+    else
+        w->setGeometry(geometry);
+    if (row.flags & Bold) {
+        QFont font = w->font();
+        font.setBold(true);
+        w->setFont(font);
+    }
+    if (row.helpTag)
+        w->setToolTip(QString::fromUtf8(row.helpTag));
+    w->setEnabled(!(row.flags & Disabled));
+    return w;
+}
+
+// The local folder or Pocket Query zip named by the first item of a drag; empty when the
+// first item is anything else. Later items are not looked at.
+QString droppedFolder(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return {};
+    const QString path = urls.first().toLocalFile();
+    return QFileInfo(path).isDir() || PocketQueryZip::isZip(path) ? path : QString();
+}
+
+// Shown in the date's place while the document is read; the date replaces it when it is known.
+const QString kReading = QStringLiteral("Reading the GPX File...");
+
+} // namespace
+
+windowSettings::windowSettings(Controller& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
+    Layout();
+    CreateControls();
+    connectHandlers();
+    Open();
+}
+
+windowSettings::~windowSettings() = default;
+
+template <class T> T* windowSettings::control(const char* name) const {
+    // In the content, or in the bar below it where the buttons go on a short screen.
+    return findChild<T*>(QString::fromLatin1(name));
+}
+
+void windowSettings::Layout() {
+    setWindowTitle(QStringLiteral("Untitled Project"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window takes exactly the size of its menu bar and content: the user cannot resize it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (m_controller.hasMenus()) {
+        auto* bar = new QMenuBar(this);
+        bar->setObjectName(QStringLiteral("menuBar"));
+        m_controller.installMenus(bar);
+        layout->setMenuBar(bar);
+    }
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("contentArea"));
+    m_content->setFixedSize(kContentWidth, kContentHeight);
+    layout->addWidget(m_content);
+}
+
+void windowSettings::CreateControls() {
+    std::vector<TextFit::Placement> placements;
+    for (const ControlRow& row : kControls)
+        placements.push_back(
+            {createControl(row, m_content), QRect(row.left, row.top, row.width, row.height)});
+    // The caption's access letter takes the keyboard to the field beside it.
+    control<QLabel>("StaticText1")->setBuddy(control<QLineEdit>("fldMaxFileSIzeKB"));
+    // At a desktop font larger than the table was drawn for, the whole content grows by one
+    // factor until every text shows whole; at the font it was drawn for, nothing moves.
+    const double factor = TextFit::factor(placements);
+    if (factor > 1.0) {
+        m_content->setFixedSize(TextFit::scaled(QSize(kContentWidth, kContentHeight), factor));
+        for (const TextFit::Placement& p : placements) {
+            const QRect geometry = TextFit::scaled(p.table, factor);
+            if (auto* fact = qobject_cast<ElidedLabel*>(p.control))
+                fact->place(geometry);
+            else
+                p.control->setGeometry(geometry);
+        }
+    }
+    fitScreen(factor);
+    // Text colours follow the theme: black on a light window, the theme's own on a dark one.
+    ReadableText::keep(this);
+    makeKeyboardReachable();
+}
+
+void windowSettings::fitScreen(double factor) {
+    // At a large desktop font the grown window can be taller than a laptop's screen, with
+    // "Process..." and "Cancel" below its edge. Then the options scroll in an area of their
+    // own and the buttons stay below it, always in view; where the window fits, it stays as
+    // the table draws it.
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    const int menu = layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
+    // The window manager's title bar and borders are not known before the window is shown;
+    // they take about two lines of the desktop's font.
+    const int frame = 2 * fontMetrics().height() + 8;
+    const QSize content = m_content->size();
+    if (menu + content.height() + frame <= available.height() &&
+        content.width() + 8 <= available.width())
+        return;
+
+    // The buttons' band: from below the last rule to the bottom of the content.
+    const int bandTop = TextFit::scaled(QRect(0, kButtonBandTop, 1, 1), factor).top();
+    m_buttonBar = new QWidget(this);
+    m_buttonBar->setObjectName(QStringLiteral("buttonBar"));
+    m_buttonBar->setFixedSize(content.width(), content.height() - bandTop);
+    for (const char* name : {"btnCancel", "btnProcess"}) {
+        auto* button = control<QPushButton>(name);
+        const QRect at = button->geometry().translated(0, -bandTop);
+        button->setParent(m_buttonBar);
+        button->setGeometry(at);
+    }
+    m_content->setFixedSize(content.width(), bandTop);
+
+    auto* options = new QScrollArea(this);
+    options->setObjectName(QStringLiteral("optionsArea"));
+    options->setFrameShape(QFrame::NoFrame);
+    options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    options->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout()->removeWidget(m_content);
+    options->setWidget(m_content);
+    const int bar = options->verticalScrollBar()->sizeHint().width();
+    const int room = available.height() - frame - menu - m_buttonBar->height();
+    options->setFixedSize(content.width() + bar, std::max(room, m_buttonBar->height()));
+    m_buttonBar->setFixedWidth(content.width() + bar);
+
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->addWidget(options);
+    box->addWidget(m_buttonBar);
+}
+
+void windowSettings::setControlsEnabled(bool enabled) {
+    m_content->setEnabled(enabled);
+    if (m_buttonBar)
+        m_buttonBar->setEnabled(enabled);
+}
+
+void windowSettings::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window manager may place the window lower than its screen has room for; its bottom,
+    // with the buttons, comes back onto the screen.
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        const QRect outer = frameGeometry();
+        if (outer.bottom() > available.bottom() && outer.height() <= available.height())
+            move(x(), y() - (outer.bottom() - available.bottom()));
+    }
+}
+
+void windowSettings::makeKeyboardReachable() {
+    for (const FactCaption& row : kFactCaptions)
+        setFact(row.fact, {}, {});
+    for (size_t i = 1; i < std::size(kTabOrder); ++i)
+        setTabOrder(control<QWidget>(kTabOrder[i - 1]), control<QWidget>(kTabOrder[i]));
+    // The caption beside the field says what it holds; a screen reader needs it on the field.
+    control<QLineEdit>("fldMaxFileSIzeKB")
+        ->setAccessibleName(QStringLiteral("Maximum File Size in KB"));
+}
+
+void windowSettings::connectHandlers() {
+    connect(control<QPushButton>("btnProcess"), &QPushButton::clicked, this,
+            &windowSettings::btnProcess_Action);
+    auto* field = control<QLineEdit>("fldMaxFileSIzeKB");
+    field->installEventFilter(this);
+    for (QCheckBox* box : m_content->findChildren<QCheckBox*>())
+        box->installEventFilter(this);
+    connect(field, &QLineEdit::textChanged, this, &windowSettings::fldMaxFileSIzeKB_TextChange);
+    connect(control<QCheckBox>("boxRenameGPX"), &QCheckBox::clicked, this,
+            &windowSettings::boxRenameGPX_Action);
+    connect(control<QCheckBox>("boxSplitGPX"), &QCheckBox::clicked, this,
+            &windowSettings::boxSplitGPX_Action);
+    connect(control<QCheckBox>("boxRenamePRC"), &QCheckBox::clicked, this,
+            &windowSettings::boxRenamePRC_Action);
+    connect(control<QCheckBox>("boxDeleteSourceGPX"), &QCheckBox::clicked, this,
+            &windowSettings::boxDeleteSourceGPX_Action);
+    connect(control<QPushButton>("btnCancel"), &QPushButton::clicked, this,
+            &windowSettings::btnCancel_Action);
+}
+
+void windowSettings::Open() {
+    setAcceptDrops(true);
+    keepStrayKeysHarmless();
+}
+
+void windowSettings::keepStrayKeysHarmless() {
+    // Without a run to start, the only enabled button closes: focused, it would take a Return
+    // or a Space meant for something else and close the window, the last one the program.
+    // The window keeps the focus itself then, where those keys do nothing; Tab still reaches
+    // "Cancel" on purpose.
+    if (control<QPushButton>("btnProcess")->isEnabled())
+        return;
+    QWidget* focus = focusWidget();
+    if (!focus || focus == control<QPushButton>("btnCancel"))
+        m_content->setFocus(Qt::OtherFocusReason);
+}
+
+void windowSettings::initProject() {
+    // Nothing of an earlier project may stay on display, whatever this scan reaches.
+    for (const FactCaption& row : kFactCaptions) {
+        setFact(row.fact, {}, {});
+        ReadableText::setTone(control<QLabel>(row.fact), ReadableText::Tone::Plain);
+    }
+    // A large document takes seconds to read. The window stays painted and says so, and its
+    // controls take no input meanwhile: the rules and a run need the whole document.
+    setBusy(true);
+    control<ElidedLabel>("txtDate")->setFact(kReading);
+
+    // The scan fills a record of its own, which the window takes whole once it is read; the
+    // facts come as they are found.
+    auto scanned = std::make_shared<::project>();
+    scanned->name = project->name;
+    scanned->path = project->path;
+    // Made here: where memory runs out, the words to say so cannot be.
+    const QString outOfMemory = scanOutOfMemoryText(project->path);
+    m_controller.async().start<ScanOutcome>(
+        this,
+        [this, scanned, outOfMemory](Async::Task& task) -> ScanOutcome {
+            const FactSink toWindow = [this, &task](const ScanFact& fact) {
+                task.post([this, fact] {
+                    if (m_loading)
+                        showFact(fact);
+                });
+            };
+            try {
+                scanProject(*scanned, toWindow);
+            } catch (const Failure& e) {
+                return {scanned, e.message()};
+            } catch (const std::bad_alloc&) {
+                return {scanned, outOfMemory};
+            }
+            return {scanned, std::nullopt};
+        },
+        [this](ScanOutcome outcome) {
+            project = std::move(outcome.record);
+            scanEnded(outcome.failure);
+        });
+}
+
+void windowSettings::setBusy(bool busy) {
+    if (busy == m_loading)
+        return;
+    m_loading = busy;
+    if (busy) {
+        m_focusBeforeLoad = focusWidget();
+        setControlsEnabled(false);
+        setCursor(Qt::BusyCursor);
+        return;
+    }
+    unsetCursor();
+    // The focus goes back where the user left it, unless the rules move it.
+    setControlsEnabled(true);
+    if (m_focusBeforeLoad && m_focusBeforeLoad->isEnabled())
+        m_focusBeforeLoad->setFocus(Qt::OtherFocusReason);
+}
+
+void windowSettings::scanEnded(const std::optional<QString>& failure) {
+    auto* date = control<ElidedLabel>("txtDate");
+    if (date->text() == kReading)
+        date->setFact({});
+    // Enabled again before the rules, which read the controls' own states.
+    setBusy(false);
+    // After a failure the facts shown so far stay; the record holds no usable document, so
+    // the rules offer no GPX option and no run.
+    applyRules(true);
+    showFactsFirst();
+    emit loadFinished();
+    if (failure)
+        MessageBox::show(this, *failure);
+}
+
+void windowSettings::showFactsFirst() {
+    // Options that scroll show the folder's facts at their top once a folder is read, with the
+    // control that has the focus still in view.
+    auto* options = findChild<QScrollArea*>(QStringLiteral("optionsArea"));
+    if (!options)
+        return;
+    options->verticalScrollBar()->setValue(0);
+    if (QWidget* focus = focusWidget(); focus && m_content->isAncestorOf(focus))
+        options->ensureWidgetVisible(focus, 0, focus->height() / 2);
+}
+
+void windowSettings::showFact(const ScanFact& fact) {
+    const char* name = nullptr;
+    switch (fact.kind) {
+    case ScanFact::Kind::Location:
+        name = "txtProjectPath";
+        break;
+    case ScanFact::Kind::GpxFile:
+        name = "txtGPXFile";
+        break;
+    case ScanFact::Kind::PrcFile:
+        name = "txtPRCFile";
+        break;
+    case ScanFact::Kind::QueryName:
+        name = "txtQueryName";
+        break;
+    case ScanFact::Kind::FileDate:
+        name = "txtDate";
+        break;
+    case ScanFact::Kind::CacheCount:
+        name = "txtCacheNumber";
+        break;
+    }
+    // Why a file counts as not found, where the scan knows more than "not found".
+    setFact(name, fact.text, fact.reason);
+    ReadableText::setTone(control<QLabel>(name),
+                          fact.red ? ReadableText::Tone::Warning : ReadableText::Tone::Plain);
+}
+
+void windowSettings::setFact(const char* name, const QString& text, const QString& reason) {
+    auto* label = control<ElidedLabel>(name);
+    label->setFact(text, reason);
+    // Read out with its caption, and whole where the label shortens it.
+    for (const FactCaption& row : kFactCaptions)
+        if (qstrcmp(row.fact, name) == 0)
+            label->setAccessibleName(
+                (control<QLabel>(row.caption)->text() + u' ' + text).trimmed());
+}
+
+void windowSettings::refreshInterface() {
+    applyRules(false);
+}
+
+void windowSettings::applyRules(bool projectOpened) {
+    // The worker fills the record while it loads; the rules look at it once it is done.
+    if (m_loading)
+        return;
+    auto* split = control<QCheckBox>("boxSplitGPX");
+    auto* size = control<QLineEdit>("fldMaxFileSIzeKB");
+    auto* renameGpx = control<QCheckBox>("boxRenameGPX");
+    auto* deleteSource = control<QCheckBox>("boxDeleteSourceGPX");
+    auto* renamePrc = control<QCheckBox>("boxRenamePRC");
+    auto* process = control<QPushButton>("btnProcess");
+    auto* saveLog = control<QCheckBox>("boxSaveLog");
+    auto* removeHtml = control<QCheckBox>("boxRemoveHTML");
+    auto* removeDescriptions = control<QCheckBox>("boxRemoveCacheDescriptions");
+    auto* createZip = control<QCheckBox>("boxCreateZIP");
+
+    const OptionRules::Inputs in = ruleInputs(projectOpened);
+    const OptionRules::States out = OptionRules::evaluate(in);
+    split->setEnabled(out.splitEnabled);
+    size->setEnabled(out.sizeEnabled);
+    renameGpx->setEnabled(out.renameGpxEnabled);
+    deleteSource->setEnabled(out.deleteSourceEnabled);
+    renamePrc->setEnabled(out.renamePrcEnabled);
+    process->setEnabled(out.processEnabled);
+    saveLog->setEnabled(out.saveLogEnabled);
+    removeHtml->setEnabled(out.removeHtmlEnabled);
+    removeDescriptions->setEnabled(out.removeDescriptionsEnabled);
+    createZip->setEnabled(out.createZipEnabled);
+    // Only a field that lacks the focus is given it: a field that has it already would have
+    // the text typed so far selected.
+    if (out.focusSize && !size->hasFocus())
+        size->setFocus(Qt::OtherFocusReason);
+    keepStrayKeysHarmless();
+}
+
+OptionRules::Inputs windowSettings::ruleInputs(bool projectOpened) const {
+    OptionRules::Inputs in;
+    if (project) {
+        in.gpxFound = !project->GPXFile.isEmpty();
+        in.gpxUsable = project->hasUsableDocument();
+        in.prcFound = !project->PRCFile.isEmpty();
+    }
+    in.splitChecked = control<QCheckBox>("boxSplitGPX")->isChecked();
+    in.renamePrcChecked = control<QCheckBox>("boxRenamePRC")->isChecked();
+    in.deleteSourceEnabled = control<QCheckBox>("boxDeleteSourceGPX")->isEnabled();
+    in.renamePrcEnabled = control<QCheckBox>("boxRenamePRC")->isEnabled();
+    auto* size = control<QLineEdit>("fldMaxFileSIzeKB");
+    in.sizeText = size->text();
+    in.projectOpened = projectOpened;
+    return in;
+}
+
+ProcessOptions windowSettings::runOptions() const {
+    const OptionRules::Inputs in = ruleInputs(false);
+    OptionRules::Marks marks;
+    marks.renameGpx = control<QCheckBox>("boxRenameGPX")->isChecked();
+    marks.deleteSource = control<QCheckBox>("boxDeleteSourceGPX")->isChecked();
+    marks.saveLog = control<QCheckBox>("boxSaveLog")->isChecked();
+    marks.removeHtml = control<QCheckBox>("boxRemoveHTML")->isChecked();
+    marks.removeDescriptions = control<QCheckBox>("boxRemoveCacheDescriptions")->isChecked();
+    marks.createZip = control<QCheckBox>("boxCreateZIP")->isChecked();
+    return OptionRules::optionsFor(in, OptionRules::evaluate(in), marks);
+}
+
+void windowSettings::btnProcess_Action() {
+    auto* run = new windowProcess(m_controller);
+    run->setAttribute(Qt::WA_DeleteOnClose);
+    // Read before the window hides: the rules give the same options whatever the window
+    // shows, but the run gets them as one value, not by looking at these controls.
+    run->options = runOptions();
+    hide();
+    run->project = project;
+    run->wSettings = this;
+    run->setWindowTitle(QStringLiteral("Processing ") + project->name);
+    run->show();
+    run->processProject();
+}
+
+void windowSettings::fldMaxFileSIzeKB_GotFocus() {
+    auto* field = control<QLineEdit>("fldMaxFileSIzeKB");
+    field->setSelection(0, int(field->text().size()));
+}
+
+void windowSettings::fldMaxFileSIzeKB_TextChange() {
+    refreshInterface();
+}
+
+void windowSettings::boxRenameGPX_Action() {
+    refreshInterface();
+}
+
+void windowSettings::boxSplitGPX_Action() {
+    refreshInterface();
+}
+
+void windowSettings::boxRenamePRC_Action() {
+    refreshInterface();
+}
+
+void windowSettings::boxDeleteSourceGPX_Action() {
+    refreshInterface();
+}
+
+void windowSettings::btnCancel_Action() {
+    close();
+}
+
+bool windowSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && watched == control<QLineEdit>("fldMaxFileSIzeKB"))
+        fldMaxFileSIzeKB_GotFocus();
+    // Some desktops let Return toggle the focused check box. Here Return is the key of
+    // "Process..." from a check box too, so that it never changes an option unseen.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
+    // A window still reading a document keeps it; the drag shows that it is not accepted.
+    if (m_loading || droppedFolder(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_loading || droppedFolder(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void windowSettings::dropEvent(QDropEvent* event) {
+    const QString folder = droppedFolder(event->mimeData());
+    if (m_loading || folder.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The folder opens in this window, the one it was dropped on, whichever window is in
+    // front: opening it anywhere else would replace another window's project unasked. It
+    // opens once the drop is over, so that the file manager is not held while a large
+    // document loads or a message about it waits for the user.
+    QMetaObject::invokeMethod(
+        this, [this, folder] { emit folderDropped(folder); }, Qt::QueuedConnection);
+}
+
+void windowSettings::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // A push button with the focus is the one Return presses, as everywhere on the desktop:
+    // Return on a focused "Cancel" must never start a run. From any other control, Return
+    // presses "Process...", the window's default button, while it is enabled.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    auto* button = focused && focused->hasFocus() ? focused : control<QPushButton>("btnProcess");
+    if (button->isEnabled())
+        button->click();
+}

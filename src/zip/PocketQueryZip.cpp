@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "zip/PocketQueryZip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace {
+
+// Names tried before giving up; far more than a folder of downloads ever holds.
+constexpr int kMaxCandidates = 10000;
+
+struct ZipClose {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Worded as ZipArchive's refusals, so that every message about a zip reads alike.
+QString refusal(const QString& zipPath, const QString& reason) {
+    return QStringLiteral("The zip file %1 cannot be extracted: %2.")
+        .arg(quoted(QFileInfo(zipPath).fileName()), reason);
+}
+
+QString candidateName(const QString& base, int n) {
+    return n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
+}
+
+// A folder opens only with files named like it, so in "1234567 (2)" the zip's "1234567.gpx"
+// and "1234567.prc" are "1234567 (2).gpx" and "1234567 (2).prc". Any other name
+// ("1234567-wpts.gpx") stays as it is.
+ZipArchive::NameMap namesFor(const QString& base, const QString& folderName) {
+    return [base, folderName](const QString& name) {
+        if (folderName == base || !name.startsWith(base + QLatin1Char('.')) ||
+            name.indexOf(QLatin1Char('.'), base.size() + 1) >= 0)
+            return name;
+        return folderName + name.mid(base.size());
+    };
+}
+
+// Whether `entry` of the archive is a plain file of the zip's top level whose bytes are those
+// of `path`, a regular file (a link never counts). Only as many bytes as the file holds are
+// unpacked, so that a bomb costs no more than reading the file.
+bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const QString& path) {
+    struct stat existing;
+    if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 ||
+        !S_ISREG(existing.st_mode) || !(stat.valid & ZIP_STAT_SIZE) ||
+        zip_uint64_t(existing.st_size) != stat.size)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
+    if (!entry)
+        return false;
+    QByteArray packed(1 << 16, '\0');
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t read = zip_fread(entry.get(), packed.data(), zip_uint64_t(packed.size()));
+        if (read < 0)
+            return false;
+        if (read == 0)
+            break;
+        total += zip_uint64_t(read);
+        if (total > stat.size || file.read(read) != packed.left(qsizetype(read)))
+            return false;
+    }
+    return total == stat.size && file.atEnd();
+}
+
+// Whether `folder` holds every file of the zip with its bytes; what else it holds (parts of
+// a run, a log) does not matter. An archive that ZipArchive would refuse never matches: its
+// entries are not looked up at all.
+bool holdsTheFiles(const QString& zipPath, const QString& folder,
+                   const ZipArchive::NameMap& nameInFolder) {
+    int error = 0;
+    const std::unique_ptr<zip_t, ZipClose> archive(
+        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive)
+        return false;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    int files = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_NAME))
+            return false;
+        const QString name = QString::fromUtf8(stat.name);
+        if (name.endsWith(QLatin1Char('/')) && !name.startsWith(QLatin1Char('/')) &&
+            !name.contains(QStringLiteral("..")))
+            continue;
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+            name == u"." || name == u".." ||
+            ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE))
+            return false;
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &system, &attributes);
+        const mode_t type = system == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) & S_IFMT : 0;
+        if (type != 0 && type != S_IFREG)
+            return false;
+        if (!sameFile(archive.get(), zip_uint64_t(i), stat,
+                      folder + QLatin1Char('/') + nameInFolder(name)))
+            return false;
+        ++files;
+    }
+    return files > 0;
+}
+
+} // namespace
+
+bool PocketQueryZip::isZip(const QString& path) {
+    const QFileInfo item(path);
+    if (!item.isFile() || item.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A local file header, or the end record that is all an archive without files holds.
+    const QByteArray start = file.read(4);
+    return start == QByteArrayLiteral("PK\x03\x04") || start == QByteArrayLiteral("PK\x05\x06");
+}
+
+PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& calls,
+                                            const ZipLimits& limits,
+                                            const std::function<bool()>& stopRequested) {
+    Result result;
+    const QFileInfo zip(zipPath);
+    const QString base = zip.completeBaseName();
+    if (base.isEmpty()) {
+        result.message = refusal(zipPath, QStringLiteral("its name leaves none for a folder"));
+        return result;
+    }
+    const QDir parent = zip.absoluteDir();
+    const int parentFd = calls.openFolder(parent.absolutePath());
+    if (parentFd < 0) {
+        result.message = refusal(
+            zipPath,
+            QStringLiteral("its folder cannot be opened (%1)").arg(FileCalls::reasonOf(-parentFd)));
+        return result;
+    }
+    const auto closeParent = qScopeGuard([&] { calls.close(parentFd); });
+    for (int n = 1; n <= kMaxCandidates; ++n) {
+        const QString folderName = candidateName(base, n);
+        const ZipArchive::NameMap names = namesFor(base, folderName);
+        const QString folder = parent.absoluteFilePath(folderName);
+        const QFileInfo candidate(folder);
+        if (candidate.isDir() && !candidate.isSymLink() && holdsTheFiles(zipPath, folder, names)) {
+            result.folder = QDir::cleanPath(folder);
+            return result;
+        }
+        if (calls.exists(folder))
+            continue;
+        // The files go into a hidden folder of our own first: an extraction that fails, is
+        // abandoned or is cut short by a crash never leaves a folder under the name the user
+        // looks for with only some of the files in it.
+        QString temporary;
+        for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+            const QString name =
+                QStringLiteral(".morvane-zip-%1")
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            const int error = calls.makeFolder(parentFd, name);
+            if (error == 0)
+                temporary = name;
+            else if (error != EEXIST) {
+                result.message = refusal(
+                    zipPath, QStringLiteral("the folder %1 cannot be made (%2)")
+                                 .arg(quoted(candidate.fileName()), FileCalls::reasonOf(error)));
+                return result;
+            }
+        }
+        const ZipArchive::Result extracted =
+            ZipArchive::extract(zipPath, parent.absoluteFilePath(temporary), calls, limits, names);
+        const auto removeTemporary = [&] {
+            const int folderFd = calls.openFolder(parent.absoluteFilePath(temporary));
+            if (folderFd >= 0) {
+                for (const QString& file : extracted.files)
+                    calls.unlink(folderFd, file);
+                calls.close(folderFd);
+            }
+            calls.removeFolder(parentFd, temporary);
+        };
+        // An archive of no files would open as an empty folder, which helps nobody.
+        if (!extracted.ok || extracted.files.isEmpty()) {
+            removeTemporary();
+            result.message = extracted.ok ? refusal(zipPath, QStringLiteral("it holds no files"))
+                                          : extracted.message;
+            return result;
+        }
+        if (stopRequested && stopRequested()) {
+            removeTemporary();
+            return result;
+        }
+        // Whole, under its name, never over anything that took the name meanwhile.
+        const int renamed = calls.renameNoReplace(parentFd, temporary, folderName);
+        if (renamed == EEXIST || renamed == ENOTEMPTY) {
+            removeTemporary();
+            continue;
+        }
+        if (renamed != 0) {
+            removeTemporary();
+            result.message = refusal(
+                zipPath, QStringLiteral("the folder %1 cannot be made (%2)")
+                             .arg(quoted(candidate.fileName()), FileCalls::reasonOf(renamed)));
+            return result;
+        }
+        // The files are on the disk already; this puts the folder's name there too. Should it
+        // fail, the folder is still whole and opens, and nothing of the user's depends on it.
+        calls.sync(parentFd, parent.absolutePath());
+        result.folder = QDir::cleanPath(folder);
+        result.extracted = true;
+        return result;
+    }
+    result.message = refusal(zipPath, QStringLiteral("every folder name for it is taken"));
+    return result;
+}

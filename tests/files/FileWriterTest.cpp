@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/FileWriter.h"
+#include "FailingWriteCalls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList filesIn(const QString& folder) {
+    QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                               QDir::Hidden | QDir::System);
+    files.sort();
+    return files;
+}
+
+// The calls of a test, except that files without a name are refused, as on FAT.
+class NoAnonymousFiles : public FailingWriteCalls {
+public:
+    int createAnonymous(int) override { return -EOPNOTSUPP; }
+};
+
+// The system's calls in a sandbox without /proc: a file without a name cannot get one.
+class NoProcToLinkThrough : public FileCalls {
+public:
+    int link(int, int, const QString&) override { return ENOENT; }
+};
+} // namespace
+
+TEST(FileWriter, WritesAndReplacesWholeFiles) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("part 1.gpx"));
+    ASSERT_TRUE(FileWriter::writeWhole(path, "first"));
+    EXPECT_EQ(contentOf(path), QByteArray("first"));
+    ASSERT_TRUE(FileWriter::writeWhole(path, "second, longer"));
+    EXPECT_EQ(contentOf(path), QByteArray("second, longer"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("part 1.gpx")});
+}
+
+TEST(FileWriter, AFailedWriteLeavesNoFileAndNoTemporary) {
+    QTemporaryDir tmp;
+    const QString kept = tmp.filePath(QStringLiteral("kept.txt"));
+    ASSERT_TRUE(FileWriter::writeWhole(kept, "old content"));
+
+    FailingWriteCalls calls;
+    FailingWriteCalls::failNthWrite(2);
+    EXPECT_TRUE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("a.txt")), "a", calls));
+    EXPECT_FALSE(FileWriter::writeWhole(kept, "new content", calls));
+    EXPECT_TRUE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("c.txt")), "c", calls));
+
+    EXPECT_EQ(contentOf(kept), QByteArray("old content"));
+    QStringList files = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt"),
+                                  QStringLiteral("kept.txt")}));
+}
+
+TEST(FileWriter, ADirectoryInTheWayOrAMissingFolderFails) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir(QStringLiteral("taken.gpx")));
+    EXPECT_FALSE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("taken.gpx")), "x"));
+    EXPECT_TRUE(QFileInfo(tmp.filePath(QStringLiteral("taken.gpx"))).isDir());
+    EXPECT_FALSE(FileWriter::writeWhole(tmp.filePath(QStringLiteral("no/such/folder.txt")), "x"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(FileWriter, WithoutFilesWithoutANameTemporaryFilesAreNamedAndGone) {
+    QTemporaryDir tmp;
+    NoAnonymousFiles calls;
+    FileWriter writer(tmp.path(), calls);
+    ASSERT_TRUE(FileWriter::writeWhole(tmp.filePath("old.gpx"), "old"));
+    EXPECT_TRUE(writer.write("new.gpx", "new"));
+    EXPECT_TRUE(writer.write("old.gpx", "replaced"));
+    FailingWriteCalls::failNthWrite(1);
+    EXPECT_FALSE(writer.write("failed.gpx", "never"));
+    EXPECT_TRUE(writer.syncWritten());
+    const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].name, QStringLiteral("failed.gpx"));
+    EXPECT_EQ(failures[0].reason, QStringLiteral("No space left on device"));
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"new.gpx", "old.gpx"}));
+    EXPECT_EQ(contentOf(tmp.filePath("old.gpx")), QByteArray("replaced"));
+}
+
+TEST(FileWriter, SaysWhyAFileCouldNotBeWrittenAndTouchesNothingInTheWay) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("taken.gpx"));
+    ASSERT_TRUE(QFile::link(tmp.filePath("elsewhere.txt"), tmp.filePath("link.gpx")));
+    const struct {
+        QString folder, name, reason;
+    } cases[] = {
+        {tmp.path(), "taken.gpx", "Is a directory"},
+        {tmp.path(), "link.gpx", "Is a symbolic link"},
+        {tmp.filePath("missing"), "a.gpx", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FileWriter writer(c.folder);
+        EXPECT_FALSE(writer.write(c.name, "x"));
+        const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].name, c.name);
+        EXPECT_EQ(failures[0].reason, c.reason);
+        EXPECT_TRUE(writer.takeFailures().empty());
+    }
+    // The link still dangles: nothing was written through it.
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"link.gpx", "taken.gpx"}));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("elsewhere.txt")));
+}
+
+TEST(FileWriter, KnowsItsTemporaryNames) {
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {".morvane-0a1b2c3d4e.tmp", true},   {".morvane-zzzzzzzzzz.tmp", true},
+        {".morvane-0A1B2C3D4E.tmp", false},  {".morvane-0a1b2c3d4.tmp", false},
+        {".morvane-0a1b2c3d4ef.tmp", false}, {".morvane-0a1b2c3d4e.tmp~", false},
+        {"x.morvane-0a1b2c3d4e.tmp", false}, {".morvane-0a1b2-3d4e.tmp", false},
+        {".morvane-notes.tmp", false},       {"Q part 1.gpx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileWriter::isTemporaryName(QString::fromUtf8(c.name)), c.ours);
+    }
+}
+
+TEST(FileWriter, WithoutProcFilesAreWrittenUnderNamedTemporaryFiles) {
+    QTemporaryDir tmp;
+    NoProcToLinkThrough calls;
+    FileWriter writer(tmp.path(), calls);
+    EXPECT_TRUE(writer.write("a.gpx", "a"));
+    EXPECT_TRUE(writer.write("b.gpx", "b"));
+    EXPECT_TRUE(writer.syncWritten());
+    EXPECT_TRUE(writer.takeFailures().empty());
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"a.gpx", "b.gpx"}));
+    EXPECT_EQ(contentOf(tmp.filePath("a.gpx")), QByteArray("a"));
+}
+
+// Enough data for the writer to flush in the background several times while it goes on
+// writing, and a writer dropped while such a flush may still be under way.
+TEST(FileWriter, LargeRunsStayWholeWhileTheDiskIsFlushedInTheBackground) {
+    QTemporaryDir tmp;
+    std::vector<QByteArray> contents;
+    {
+        FileWriter writer(tmp.path());
+        for (int i = 0; i < 24; ++i) {
+            contents.push_back(QByteArray(512 * 1024, char('a' + i)) + QByteArray::number(i));
+            ASSERT_TRUE(writer.write(QStringLiteral("part %1.gpx").arg(i + 1), contents.back()));
+        }
+        EXPECT_TRUE(writer.syncWritten());
+        EXPECT_TRUE(writer.takeFailures().empty());
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(writer.write(QStringLiteral("part %1.gpx").arg(i + 1), contents[i]));
+    }
+    EXPECT_EQ(filesIn(tmp.path()).size(), 24);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(contentOf(tmp.filePath(QStringLiteral("part %1.gpx").arg(i + 1))), contents[i])
+            << "part " << i + 1;
+
+    // A folder that is gone by the time the flush runs: nothing to flush, and no wait.
+    BackgroundFlush missing(tmp.filePath(QStringLiteral("gone")));
+    missing.request();
+    missing.request();
+}
+
+// Two runs in one folder (scripts may start them): the one that starts second must not take
+// a temporary file that the other is writing for a leftover of a killed run.
+TEST(FileWriter, LeftoversAreRemovedButNotTheFilesOfARunUnderWay) {
+    QTemporaryDir tmp;
+    const int folder = FileCalls::system().openFolder(tmp.path());
+    ASSERT_GE(folder, 0);
+    const QString writing = QStringLiteral(".morvane-0123456789.tmp");
+    const int underWay = FileCalls::system().createNamed(folder, writing);
+    ASSERT_GE(underWay, 0);
+    QFile left(tmp.filePath(QStringLiteral(".morvane-abcdefghij.tmp")));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("left by a power cut");
+    left.close();
+
+    EXPECT_EQ(FileWriter(tmp.path()).removeLeftovers(),
+              QStringList{QStringLiteral(".morvane-abcdefghij.tmp")});
+    EXPECT_EQ(filesIn(tmp.path()), QStringList{writing});
+
+    // Once that run has closed it (or ended), whatever is left is a leftover.
+    FileCalls::system().close(underWay);
+    EXPECT_EQ(FileWriter(tmp.path()).removeLeftovers(), QStringList{writing});
+    EXPECT_EQ(filesIn(tmp.path()), QStringList());
+    FileCalls::system().close(folder);
+}
