@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/GpxText.h"
 
+#include "text/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -317,41 +319,13 @@ std::optional<Fault> findFault(const char* data, std::size_t size) {
             ++i;
             return std::nullopt;
         }
-        const Fault invalid{Fault::Kind::InvalidUtf8, i, 0};
-        if (b0 < 0xC2)
-            return invalid;
-        if (b0 < 0xE0) {
-            if (i + 1 >= size || !isContinuation(p[i + 1]))
-                return invalid;
-            i += 2;
-            return std::nullopt;
-        }
-        if (b0 < 0xF0) {
-            if (i + 2 >= size)
-                return invalid;
-            const Byte b1 = p[i + 1];
-            const Byte b2 = p[i + 2];
-            const Byte low = b0 == 0xE0 ? 0xA0 : 0x80;
-            const Byte high = b0 == 0xED ? 0x9F : 0xBF; // no surrogates
-            if (b1 < low || b1 > high || !isContinuation(b2))
-                return invalid;
-            if (b0 == 0xEF && b1 == 0xBF && b2 >= 0xBE)
-                return Fault{Fault::Kind::ForbiddenCharacter, i, char32_t(0xFFFE + (b2 - 0xBE))};
-            i += 3;
-            return std::nullopt;
-        }
-        if (b0 < 0xF5) {
-            if (i + 3 >= size)
-                return invalid;
-            const Byte b1 = p[i + 1];
-            const Byte low = b0 == 0xF0 ? 0x90 : 0x80;
-            const Byte high = b0 == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
-            if (b1 < low || b1 > high || !isContinuation(p[i + 2]) || !isContinuation(p[i + 3]))
-                return invalid;
-            i += 4;
-            return std::nullopt;
-        }
-        return invalid;
+        const Utf8::Character c = Utf8::at(p, size, i);
+        if (c.length == 0)
+            return Fault{Fault::Kind::InvalidUtf8, i, 0};
+        if (c.code == 0xFFFE || c.code == 0xFFFF)
+            return Fault{Fault::Kind::ForbiddenCharacter, i, c.code};
+        i += c.length;
+        return std::nullopt;
     };
 
     while (i + 17 <= size) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/HtmlText.h"
 
+#include "text/Utf8.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
@@ -153,7 +155,6 @@ std::string validUtf8(std::string text) {
     std::string out;
     std::size_t copied = 0;
     std::size_t i = 0;
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     while (i < text.size()) {
         // Most text is ASCII: eight bytes at a time while it is.
         if (i + 8 <= text.size()) {
@@ -164,37 +165,17 @@ std::string validUtf8(std::string text) {
                 continue;
             }
         }
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            valid = (byte(i + k) & 0xC0) == 0x80;
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
-                code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (valid && code != 0xFFFE && code != 0xFFFF) {
-            i += length;
+        const Utf8::Character c =
+            Utf8::at(reinterpret_cast<const unsigned char*>(text.data()), text.size(), i);
+        const bool valid = c.length > 0;
+        if (valid && c.code != 0xFFFE && c.code != 0xFFFF) {
+            i += c.length;
             continue;
         }
         out.append(text, copied, i - copied);
         if (!valid)
             out += "\xEF\xBF\xBD";
-        i += valid ? length : 1;
+        i += valid ? c.length : 1;
         copied = i;
     }
     if (copied == 0)
