@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/GpxSplitter.h"
 
-#include "async/WorkQueue.h"
 #include "files/Failure.h"
 #include "files/FolderItem.h"
 #include "gpx/CacheSerializer.h"
 #include "gpx/PartName.h"
 #include "gpx/PartText.h"
+#include "run/CacheTexts.h"
 #include "run/WriteFailureText.h"
 
 #include <QFile>
@@ -52,24 +52,6 @@ bool homeTrashUsable() {
     return folder.isDir() && folder.isWritable();
 }
 
-// Writes the share of `cache` after what `text` holds: the nodes from `share` (a comment or
-// instruction before the cache travels with it) to the cache's end, or to the root's end after
-// the last cache (`next` empty). `node` is scratch. Returns what the serializer changed.
-CacheSerializer::Changes writeShare(const CacheSerializer& serializer, pugi::xml_node share,
-                                    pugi::xml_node cache, pugi::xml_node next, std::string& text,
-                                    std::string& node) {
-    const pugi::xml_node end = next ? cache.next_sibling() : pugi::xml_node();
-    // Most shares are the cache alone: written in place, not copied.
-    if (text.empty() && share == cache && cache.next_sibling() == end)
-        return serializer.serialize(cache, text);
-    CacheSerializer::Changes changes;
-    for (pugi::xml_node n = share; n != end; n = n.next_sibling()) {
-        changes += serializer.serialize(n, node);
-        text += node;
-    }
-    return changes;
-}
-
 } // namespace
 
 GpxSplitter::GpxSplitter(const project& record, const ProcessOptions& options,
@@ -84,268 +66,195 @@ std::int64_t GpxSplitter::limitFor(std::int64_t kilobytes) {
     return 1024 * k - 1024;
 }
 
+// Where the split stands in the document, and what the caches of the part being filled changed.
+struct GpxSplitter::Walk {
+    pugi::xml_node cache;
+    // The first node of the cache's share: a comment or processing instruction before a
+    // cache travels with it, and what ends the root with the last cache.
+    pugi::xml_node share;
+    // The cache's number, from 1.
+    std::int64_t number = 1;
+    // `text` holds the cache's text already: the previous part refused it.
+    bool haveText = false;
+    CacheTexts::Text text;
+    // Of the part being filled.
+    std::int64_t htmlRemoved = 0;
+    std::int64_t emptied = 0;
+};
+
 GpxSplitter::Outcome GpxSplitter::run() {
     const pugi::xml_node root = m_record.xcontent;
     if (!root || m_record.GPXFile.isEmpty())
         throw Failure(QStringLiteral("The GPX file %1.gpx has not been loaded, so it cannot be "
                                      "split.")
                           .arg(m_record.name));
-
     const GpxLayout layout(root);
-    const std::int64_t cacheTotal = layout.cacheCount();
+    Tally tally;
+    tally.outcome.caches = layout.cacheCount();
+    tally.folderName = FolderItem(m_record.path).displayName();
     m_log.start(QStringLiteral("Splitting file ") + m_record.GPXFile.absolutePath() +
-                QStringLiteral(". ") + QString::number(cacheTotal) +
+                QStringLiteral(". ") + QString::number(tally.outcome.caches) +
                 QStringLiteral(" Caches found to process."));
-
-    const std::int64_t limit = limitFor(m_options.maxFileSizeKB);
     const PartName names(m_partBase);
     const std::map<std::int64_t, QString> earlierParts =
         partsInFolder(m_writer.calls(), m_record.path, names, m_record.GPXFile.name());
-    const QString folderName = FolderItem(m_record.path).displayName();
-    const CacheSerializer serializer(root, {m_options.removeHTML, m_options.removeDescriptions});
-    // What the serializer changed: of the part being filled, and of the parts put in place.
-    CacheSerializer::Changes partChanges;
-    std::int64_t htmlRemoved = 0;
-    std::int64_t cachesEmptied = 0;
-    std::int64_t partCachesEmptied = 0;
-    CacheSerializer::Changes shareChanges;
 
-    pugi::xml_node cache = layout.firstCache();
-    Outcome outcome;
-    outcome.caches = cacheTotal;
-    // The parts put in place, in order; a part whose sync fails later leaves it again (but
-    // stays in `placed`).
-    std::vector<PartReadBack::Written> written;
-    std::set<QString> placed;
-    bool told = false; // the user has been shown the message of a failed part
-    // Logs the files found not written and tells the user of the first; true when a part
-    // was among them.
-    const auto reportFailures = [&]() {
-        const std::vector<FileWriter::NotWritten> failures = m_writer.takeFailures();
-        bool partFailed = false;
-        for (const FileWriter::NotWritten& failure : failures) {
-            const QString line = WriteFailureText::logLine(failure, folderName);
-            m_log.append(line);
-            if (failure.name.isEmpty()) {
-                outcome.folderSynced = false;
-            } else {
-                std::erase_if(written, [&](const PartReadBack::Written& w) {
-                    return w.name == failure.name;
-                });
-                ++outcome.failedParts;
-                partFailed = true;
-            }
-            if (outcome.notDone.isEmpty())
-                outcome.notDone = line;
-        }
-        if (!failures.empty() && !told) {
-            told = true;
-            m_out.message(WriteFailureText::message(failures.front(), folderName));
-        }
-        return partFailed;
-    };
+    writeParts(layout, names, tally);
+    // The parts' data and names reach the disk before anything relies on them.
+    m_writer.syncWritten();
+    tally.stopped = reportFailures(tally) || tally.stopped;
+    logSummary(tally);
+    clearEarlierParts(earlierParts, tally.placed);
+    return std::move(tally.outcome);
+}
+
+void GpxSplitter::writeParts(const GpxLayout& layout, const PartName& names, Tally& tally) {
+    const CacheSerializer serializer(m_record.xcontent,
+                                     {m_options.removeHTML, m_options.removeDescriptions});
+    Walk walk;
+    walk.cache = layout.firstCache();
+    walk.share = walk.cache;
+    CacheTexts texts(serializer, walk.cache, m_options.removeHTML || m_options.removeDescriptions);
     PartText part;
     PartReadBack::Expectation expected;
-    std::string cacheText;
-    // The text of the cache being placed: in cacheText, or in a batch written ahead.
-    std::string_view shown;
-    std::int64_t cacheLength = 0;
-    bool haveText = false;   // shown holds `cache`, refused by the previous part
-    std::int64_t number = 1; // the cache's number, from 1
-    // The first node of the current cache's share: a comment or processing instruction before
-    // a cache travels with it, and what ends the root with the last cache.
-    pugi::xml_node share = cache;
-    std::string nodeText;
-
-    // Changed descriptions cost far more to write than caches as they stand: they are written
-    // ahead in batches on threads of their own, in document order, while the split fills its
-    // parts. The walk mirrors the split's own, so the next cache of `current` is the split's.
-    struct Ahead {
-        pugi::xml_node share, cache, next;
-        // Where its text lies in its batch's text.
-        std::size_t begin, end;
-        CacheSerializer::Changes changes;
-    };
-    // A batch's caches, their texts one after the other in one buffer.
-    struct Batch {
-        std::vector<Ahead> caches;
-        std::string text;
-    };
-    const bool writeAhead = m_options.removeHTML || m_options.removeDescriptions;
-    Batch current;
-    std::size_t taken = 0; // caches of `current` the split has taken
-    pugi::xml_node walkCache = cache;
-    pugi::xml_node walkShare = cache;
-    const auto writeBatch = [&serializer](Batch& batch) {
-        std::string node;
-        for (Ahead& a : batch.caches) {
-            a.begin = batch.text.size();
-            a.changes = writeShare(serializer, a.share, a.cache, a.next, batch.text, node);
-            a.end = batch.text.size();
-        }
-    };
-    // The batches being written on threads of their own while the split uses the one before,
-    // oldest first. Two at a time keep two cores busy while the split waits for the next. The
-    // threads last the whole split: a thread per batch would set up its parser and its memory
-    // anew for every batch.
-    constexpr std::size_t kInFlight = 2;
-    std::deque<std::future<Batch>> coming;
-    WorkQueue pool(kInFlight);
-    // The text buffers of batches used up, for the batches to come: fresh memory for every
-    // batch would cost the system more than writing into it.
-    std::vector<std::string> spare;
-    const auto launch = [&]() {
-        constexpr std::size_t kBatch = 256;
-        Batch batch;
-        while (walkCache && batch.caches.size() < kBatch) {
-            const pugi::xml_node next = GpxLayout::nextCache(walkCache);
-            batch.caches.push_back({walkShare, walkCache, next, 0, 0, {}});
-            walkShare = walkCache.next_sibling();
-            walkCache = next;
-        }
-        if (batch.caches.empty())
-            return;
-        if (!spare.empty()) {
-            batch.text = std::move(spare.back());
-            spare.pop_back();
-            batch.text.clear();
-        }
-        coming.push_back(pool.submit([&writeBatch, b = std::move(batch)]() mutable {
-            writeBatch(b);
-            return std::move(b);
-        }));
-    };
-    const auto nextBatch = [&]() {
-        spare.push_back(std::move(current.text));
-        while (coming.size() < kInFlight && walkCache)
-            launch();
-        current = coming.front().get();
-        taken = 0;
-        coming.pop_front();
-        while (coming.size() < kInFlight && walkCache)
-            launch();
-    };
-
     std::int64_t partNumber = 0;
-    bool stopped = false;
     try {
-        while (cache && !stopped) {
-            ++partNumber;
-            const QString partName = names.of(partNumber);
+        while (walk.cache && !tally.stopped) {
+            const QString partName = names.of(++partNumber);
             part.restart();
-            partChanges = {};
-            partCachesEmptied = 0;
-            while (cache) {
-                m_out.progress(int(double(number) / double(cacheTotal) * 100.0));
-                const pugi::xml_node next = GpxLayout::nextCache(cache);
-                if (!haveText) {
-                    if (writeAhead) {
-                        if (taken == current.caches.size())
-                            nextBatch();
-                        const Ahead& a = current.caches[taken++];
-                        shown = std::string_view(current.text).substr(a.begin, a.end - a.begin);
-                        shareChanges = a.changes;
-                    } else {
-                        cacheText.clear();
-                        shareChanges =
-                            writeShare(serializer, share, cache, next, cacheText, nodeText);
-                        shown = cacheText;
-                    }
-                    cacheLength = std::int64_t(shown.size());
-                }
-                const bool fits = part.length() + cacheLength < limit;
-                // A cache that does not fit even into an empty part still gets a part of its
-                // own: refusing it there would start empty parts forever.
-                if (!fits && part.caches() > 0) {
-                    haveText = true;
-                    m_out.redraw();
-                    break;
-                }
-                part.append(shown);
-                partChanges.htmlRemoved += shareChanges.htmlRemoved;
-                if (shareChanges.emptied > 0)
-                    ++partCachesEmptied;
-                expected.add(cache);
-                haveText = false;
-                const QString label = GpxLayout::labelOf(cache);
-                m_log.append(QStringLiteral("Cache #") + QString::number(number) +
-                             QStringLiteral(" (") + label + QStringLiteral(") written to ") +
-                             partName);
-                m_out.scrollToEnd(kScrollAfterCache);
-                if (!fits)
-                    m_log.append(QStringLiteral("Warning: Cache #") + QString::number(number) +
-                                 QStringLiteral(" (") + label +
-                                 QStringLiteral(") does not fit into a part of ") +
-                                 QString::number(m_options.maxFileSizeKB) +
-                                 QStringLiteral("kB; it has been written on its own to ") +
-                                 partName + QStringLiteral("."));
-                ++number;
-                share = cache.next_sibling();
-                cache = next;
-                m_out.redraw();
-                if (!fits)
-                    break;
-            }
+            walk.htmlRemoved = 0;
+            walk.emptied = 0;
+            fillPart(part, expected, walk, texts, partName, tally.outcome.caches);
             const QByteArray& bytes = part.close();
             PartReadBack::Written done = expected.close(partName, bytes);
             if (m_writer.write(partName, bytes)) {
                 if (m_checker)
                     m_checker->add(done);
-                written.push_back(std::move(done));
-                placed.insert(partName);
-                htmlRemoved += partChanges.htmlRemoved;
-                cachesEmptied += partCachesEmptied;
+                tally.outcome.written.push_back(std::move(done));
+                tally.placed.insert(partName);
+                tally.htmlRemoved += walk.htmlRemoved;
+                tally.cachesEmptied += walk.emptied;
             }
             // A part that could not be written stops the split: the parts after it could not
             // make up for it, since the source is kept anyway.
-            stopped = reportFailures();
+            tally.stopped = reportFailures(tally);
         }
     } catch (const std::bad_alloc&) {
         // The part being filled holds most of the memory the split took: given back first,
         // so that the lines below can be written.
         part = PartText();
-        cacheText = std::string();
-        current = Batch();
-        spare = std::vector<std::string>();
-        stopped = true;
+        texts.release();
+        tally.stopped = true;
         const QString line = WriteFailureText::outOfMemory();
         m_log.append(line);
-        outcome.notDone = line;
+        tally.outcome.notDone = line;
         m_out.message(line);
-        told = true;
+        tally.told = true;
     }
-    // The parts' data and names reach the disk before anything relies on them.
-    m_writer.syncWritten();
-    stopped = reportFailures() || stopped;
+}
 
-    outcome.parts = std::int64_t(written.size());
+void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, Walk& walk,
+                           CacheTexts& texts, const QString& partName, std::int64_t cacheTotal) {
+    const std::int64_t limit = limitFor(m_options.maxFileSizeKB);
+    while (walk.cache) {
+        m_out.progress(int(double(walk.number) / double(cacheTotal) * 100.0));
+        const pugi::xml_node next = GpxLayout::nextCache(walk.cache);
+        if (!walk.haveText)
+            walk.text = texts.next(walk.share, walk.cache, next);
+        const std::int64_t cacheLength = std::int64_t(walk.text.bytes.size());
+        const bool fits = part.length() + cacheLength < limit;
+        // A cache that does not fit even into an empty part still gets a part of its own:
+        // refusing it there would start empty parts forever.
+        if (!fits && part.caches() > 0) {
+            walk.haveText = true;
+            m_out.redraw();
+            return;
+        }
+        part.append(walk.text.bytes);
+        walk.htmlRemoved += walk.text.changes.htmlRemoved;
+        if (walk.text.changes.emptied > 0)
+            ++walk.emptied;
+        expected.add(walk.cache);
+        walk.haveText = false;
+        const QString label = GpxLayout::labelOf(walk.cache);
+        m_log.append(QStringLiteral("Cache #") + QString::number(walk.number) +
+                     QStringLiteral(" (") + label + QStringLiteral(") written to ") + partName);
+        m_out.scrollToEnd(kScrollAfterCache);
+        if (!fits)
+            m_log.append(QStringLiteral("Warning: Cache #") + QString::number(walk.number) +
+                         QStringLiteral(" (") + label +
+                         QStringLiteral(") does not fit into a part of ") +
+                         QString::number(m_options.maxFileSizeKB) +
+                         QStringLiteral("kB; it has been written on its own to ") + partName +
+                         QStringLiteral("."));
+        ++walk.number;
+        walk.share = walk.cache.next_sibling();
+        walk.cache = next;
+        m_out.redraw();
+        if (!fits)
+            return;
+    }
+}
+
+bool GpxSplitter::reportFailures(Tally& tally) {
+    const QString& folderName = tally.folderName;
+    const std::vector<FileWriter::NotWritten> failures = m_writer.takeFailures();
+    bool partFailed = false;
+    for (const FileWriter::NotWritten& failure : failures) {
+        const QString line = WriteFailureText::logLine(failure, folderName);
+        m_log.append(line);
+        if (failure.name.isEmpty()) {
+            tally.outcome.folderSynced = false;
+        } else {
+            // A part whose sync fails leaves the parts written (but stays placed).
+            std::erase_if(tally.outcome.written,
+                          [&](const PartReadBack::Written& w) { return w.name == failure.name; });
+            ++tally.outcome.failedParts;
+            partFailed = true;
+        }
+        if (tally.outcome.notDone.isEmpty())
+            tally.outcome.notDone = line;
+    }
+    // The user is shown the first failure of the split, once.
+    if (!failures.empty() && !tally.told) {
+        tally.told = true;
+        m_out.message(WriteFailureText::message(failures.front(), folderName));
+    }
+    return partFailed;
+}
+
+void GpxSplitter::logSummary(Tally& tally) {
+    Outcome& outcome = tally.outcome;
+    outcome.parts = std::int64_t(outcome.written.size());
     const QString tail = QStringLiteral(" parts generated with maximum file size of ") +
                          QString::number(m_options.maxFileSizeKB) + QStringLiteral("kB.");
-    if (!stopped) {
-        m_log.append(QStringLiteral("Splitting complete. ") + QString::number(cacheTotal) +
+    if (!tally.stopped) {
+        m_log.append(QStringLiteral("Splitting complete. ") + QString::number(outcome.caches) +
                      QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail);
     } else {
         std::int64_t cachesWritten = 0;
-        for (const PartReadBack::Written& w : written)
+        for (const PartReadBack::Written& w : outcome.written)
             cachesWritten += w.caches;
         const QString summary =
             QStringLiteral("Splitting stopped. ") + QString::number(cachesWritten) +
-            QStringLiteral(" of ") + QString::number(cacheTotal) +
+            QStringLiteral(" of ") + QString::number(outcome.caches) +
             QStringLiteral(" Caches processed. ") + QString::number(outcome.parts) + tail;
         m_log.append(summary);
         outcome.notDone = summary;
     }
     // Emptied descriptions leave no HTML to remove: with both options one line says both.
     if (m_options.removeDescriptions)
-        m_log.append(QStringLiteral("Descriptions removed from ") + QString::number(cachesEmptied) +
-                     (m_options.removeHTML
-                          ? QStringLiteral(" caches, so no HTML tags were left to remove.")
-                          : QStringLiteral(" caches.")));
+        m_log.append(
+            QStringLiteral("Descriptions removed from ") + QString::number(tally.cachesEmptied) +
+            (m_options.removeHTML ? QStringLiteral(" caches, so no HTML tags were left to remove.")
+                                  : QStringLiteral(" caches.")));
     else if (m_options.removeHTML)
-        m_log.append(QStringLiteral("HTML tags removed from ") + QString::number(htmlRemoved) +
-                     QStringLiteral(" cache descriptions."));
-    outcome.written = std::move(written);
+        m_log.append(QStringLiteral("HTML tags removed from ") +
+                     QString::number(tally.htmlRemoved) + QStringLiteral(" cache descriptions."));
+}
 
+void GpxSplitter::clearEarlierParts(const std::map<std::int64_t, QString>& earlierParts,
+                                    const std::set<QString>& placed) {
     // Parts of an earlier run beside these: copied together, they would repeat caches. They
     // go to the trash, where the user can still get them back.
     const bool trash = !earlierParts.empty() && homeTrashUsable();
@@ -360,5 +269,4 @@ GpxSplitter::Outcome GpxSplitter::run() {
                                                "is not one of the parts of this run."));
         }
     }
-    return outcome;
 }

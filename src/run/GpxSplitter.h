@@ -10,7 +10,14 @@
 #include "run/RunOutput.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
+
+class CacheTexts;
+class GpxLayout;
+class PartName;
+class PartText;
 
 // The split phase of a run: divides the caches of the loaded Pocket Query into complete GPX
 // part files, each below the size the user set, in document order, one write per part. A
@@ -49,6 +56,35 @@ public:
     static std::int64_t limitFor(std::int64_t kilobytes);
 
 private:
+    struct Walk;
+    // What the steps of a split share.
+    struct Tally {
+        Outcome outcome;
+        // The folder as the messages name it; made before memory can run out.
+        QString folderName;
+        // The parts put in place; a part whose sync fails later leaves outcome.written again.
+        std::set<QString> placed;
+        // The user has been shown the message of a failed part.
+        bool told = false;
+        bool stopped = false;
+        std::int64_t htmlRemoved = 0;
+        std::int64_t cachesEmptied = 0;
+    };
+
+    // Writes a part after the other until the caches are all in parts or one part fails.
+    void writeParts(const GpxLayout& layout, const PartName& names, Tally& tally);
+    // Fills `part` with the caches from where `walk` stands, as many as the limit allows.
+    void fillPart(PartText& part, PartReadBack::Expectation& expected, Walk& walk,
+                  CacheTexts& texts, const QString& partName, std::int64_t cacheTotal);
+    // Logs the files found not written and tells the user of the first; true when a part
+    // was among them.
+    bool reportFailures(Tally& tally);
+    // The split's last lines: how far it came, what the descriptions' options changed.
+    void logSummary(Tally& tally);
+    // Parts of an earlier run that this one did not replace, moved to the trash.
+    void clearEarlierParts(const std::map<std::int64_t, QString>& earlierParts,
+                           const std::set<QString>& placed);
+
     const project& m_record;
     const ProcessOptions& m_options;
     QString m_partBase;
