@@ -33,10 +33,20 @@ constexpr std::size_t roundUp(std::size_t n, std::size_t to) {
 }
 constexpr std::size_t kRegionHeader = roundUp(sizeof(Region), kAlign);
 
-std::mutex g_mutex;
-bool g_isInstalled = false;
-Region* g_current = nullptr;
-std::atomic<std::size_t> g_inUse{0};
+// The regions of every document. The XML library's memory functions take no context, so
+// this is the one state of the program that cannot be handed down from main: it belongs to
+// the library's hooks and lives as long as they are installed, that is, as the process.
+struct Regions {
+    std::mutex mutex;
+    // The region small blocks are carved from.
+    Region* current = nullptr;
+    std::atomic<std::size_t> inUse{0};
+};
+
+Regions& regions() {
+    static Regions all;
+    return all;
+}
 
 Region* mapRegion(std::size_t capacity) {
     void* p = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -61,7 +71,7 @@ void* carve(Region* region, std::size_t blockSize, std::size_t userSize) {
     ++region->live;
     header->region = region;
     header->size = userSize;
-    g_inUse += userSize;
+    regions().inUse += userSize;
     return header + 1;
 }
 
@@ -69,12 +79,13 @@ void* carve(Region* region, std::size_t blockSize, std::size_t userSize) {
 
 void* DocumentMemory::allocate(std::size_t size) {
     const std::size_t blockSize = roundUp(sizeof(BlockHeader) + size, kAlign);
-    std::lock_guard lock(g_mutex);
+    Regions& all = regions();
+    std::lock_guard lock(all.mutex);
     if (blockSize > kRegionSize / 4) {
         Region* own = mapRegion(roundUp(kRegionHeader + blockSize, kHugePage));
         return own ? carve(own, blockSize, size) : nullptr;
     }
-    if (!g_current || g_current->capacity - g_current->used < blockSize) {
+    if (!all.current || all.current->capacity - all.current->used < blockSize) {
         Region* fresh = mapRegion(kRegionSize);
         // Short of address space (a limit on it), a region just large enough still lets a
         // small document load, such as a part read back.
@@ -83,11 +94,11 @@ void* DocumentMemory::allocate(std::size_t size) {
         if (!fresh)
             return nullptr;
         // The old region is no longer served from; it goes once its blocks are freed.
-        if (g_current && g_current->live == 0)
-            unmapRegion(g_current);
-        g_current = fresh;
+        if (all.current && all.current->live == 0)
+            unmapRegion(all.current);
+        all.current = fresh;
     }
-    return carve(g_current, blockSize, size);
+    return carve(all.current, blockSize, size);
 }
 
 void DocumentMemory::deallocate(void* block) {
@@ -95,11 +106,12 @@ void DocumentMemory::deallocate(void* block) {
         return;
     auto* header = static_cast<BlockHeader*>(block) - 1;
     Region* region = header->region;
-    std::lock_guard lock(g_mutex);
-    g_inUse -= header->size;
+    Regions& all = regions();
+    std::lock_guard lock(all.mutex);
+    all.inUse -= header->size;
     if (--region->live > 0)
         return;
-    if (region == g_current) {
+    if (region == all.current) {
         // Empty again: serve the next document from its start instead of mapping anew.
         region->used = kRegionHeader;
         return;
@@ -108,30 +120,15 @@ void DocumentMemory::deallocate(void* block) {
 }
 
 std::size_t DocumentMemory::bytesInUse() {
-    return g_inUse;
+    return regions().inUse;
 }
-
-bool DocumentMemory::isInstalled() {
-    return g_isInstalled;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_KEEP_SYSTEM_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_KEEP_SYSTEM_ALLOCATOR 1
-#endif
-#endif
 
 void DocumentMemory::install() {
-#ifdef MORVANE_KEEP_SYSTEM_ALLOCATOR
-    return;
-#endif
+    // The same under the sanitizers: the program tested is the program shipped.
     static std::once_flag once;
     std::call_once(once, [] {
         pugi::set_memory_management_functions(&DocumentMemory::allocate,
                                               &DocumentMemory::deallocate);
-        g_isInstalled = true;
     });
 }
 

@@ -18,10 +18,6 @@ public:
     static void* allocate(std::size_t size);
     static void deallocate(void* block);
 
-    // Whether the XML library takes its memory from here (not under AddressSanitizer, which
-    // checks the system allocator's blocks one by one).
-    static bool isInstalled();
-
     // Bytes handed out and not yet freed, for tests.
     static std::size_t bytesInUse();
 };

@@ -62,8 +62,6 @@ TEST(NodeChildren, StoredTextCountsAsTheFirstChild) {
 }
 
 TEST(NodeChildren, DocumentMemoryIsReturnedWhenDocumentsGo) {
-    if (!DocumentMemory::isInstalled())
-        GTEST_SKIP() << "documents use the system allocator in this build (AddressSanitizer)";
     const std::size_t before = DocumentMemory::bytesInUse();
     QTemporaryDir tmp;
     PocketQuerySpec pq;
