@@ -10,8 +10,8 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "files/FolderItem.h"
-#include "windows/MessageBox.h"
 #include "run/HeadlessRun.h"
+#include "windows/MessageBox.h"
 #include "windows/windowProcess.h"
 #include "windows/windowSettings.h"
 

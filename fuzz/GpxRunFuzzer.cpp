@@ -8,9 +8,9 @@
 // is, so that plain documents (the corpus) keep their meaning.
 
 #include "files/Failure.h"
-#include "run/ProcessingRun.h"
 #include "gpx/FolderScan.h"
 #include "gpx/GpxText.h"
+#include "run/ProcessingRun.h"
 
 #include <QDir>
 #include <QFile>
