@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -198,6 +200,50 @@ int FileCalls::removeFolder(int folder, const QString& name) {
 
 void FileCalls::close(int fd) {
     ::close(fd);
+}
+
+int FileCalls::openToRead(const QString& path) {
+    // Reads of a regular file do not heed O_NONBLOCK; a fifo put there does not hang them.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 ? fd : -errno;
+}
+
+qint64 FileCalls::readAt(int fd, char* into, qint64 size, qint64 offset, const QString&) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into, std::size_t(size), off_t(offset));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return -errno;
+    }
+}
+
+int FileCalls::statOpen(int fd, const QString&, struct stat& status) {
+    return outcome(::fstat(fd, &status));
+}
+
+int FileCalls::statPath(const QString& path, bool followLink, struct stat& status) {
+    const QByteArray name = native(path);
+    return outcome(followLink ? ::stat(name.constData(), &status)
+                              : ::lstat(name.constData(), &status));
+}
+
+bool FileCalls::trashUsable() {
+    // Qt 6.4 falls back on the home trash for every file, and when it cannot be made there,
+    // moves the file into "files" below the working folder instead of failing: so no file
+    // is handed to it without this trash.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return false;
+    const QFileInfo trash(data + QStringLiteral("/Trash"));
+    if (trash.exists())
+        return trash.isDir() && trash.isWritable();
+    const QFileInfo folder(data);
+    return folder.isDir() && folder.isWritable();
+}
+
+bool FileCalls::moveToTrash(const QString& path) {
+    return QFile::moveToTrash(path);
 }
 
 bool FileCalls::isLink(int folder, const QString& name) {

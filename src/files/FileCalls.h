@@ -64,6 +64,21 @@ public:
     // Closes a descriptor.
     virtual void close(int fd);
 
+    // Opens the file at `path` to read, following a link (the user may keep a query's files
+    // so) and never waiting on a fifo; a descriptor, or minus the error number.
+    virtual int openToRead(const QString& path);
+    // Reads up to `size` bytes at `offset` of the open file `name`; the bytes read (0 at its
+    // end), or minus the error number.
+    virtual qint64 readAt(int fd, char* into, qint64 size, qint64 offset, const QString& name);
+    // The status of the open file `name` (fstat); 0 or the error.
+    virtual int statOpen(int fd, const QString& name, struct stat& status);
+    // The status of what is at `path`, following a link or not (stat, lstat); 0 or the error.
+    virtual int statPath(const QString& path, bool followLink, struct stat& status);
+    // Whether the user's trash can take a file now.
+    virtual bool trashUsable();
+    // Moves the file at `path` to the user's trash; false when it could not.
+    virtual bool moveToTrash(const QString& path);
+
     // Whether `name` in the folder is a symbolic link (a dangling one too).
     virtual bool isLink(int folder, const QString& name);
     // Whether anything, a file, folder or link (even a dangling one), is at `path` now.

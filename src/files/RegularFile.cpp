@@ -3,7 +3,6 @@
 
 #include "files/FileCalls.h"
 
-#include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -19,11 +18,11 @@ QString kindOfEntry(mode_t mode) {
     return QStringLiteral("a special file");
 }
 
-bool isRegularFile(const QString& path, const QString& shownName, QString& reason) {
+bool isRegularFile(const QString& path, const QString& shownName, QString& reason,
+                   FileCalls& calls) {
     reason.clear();
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        const int error = errno;
+    if (const int error = calls.statPath(path, true, st); error != 0) {
         if (error != ENOENT && error != ENOTDIR)
             reason = QStringLiteral("%1 could not be examined: %2.")
                          .arg(shownName, FileCalls::reasonOf(error));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/FileCalls.h"
+
 #include <QString>
 #include <sys/types.h>
 
@@ -12,4 +14,5 @@ QString kindOfEntry(mode_t mode);
 
 // Whether `path` names a regular file (a symbolic link is followed). When it does not,
 // `reason` says why, naming the entry `shownName`; it is left empty when nothing is there.
-bool isRegularFile(const QString& path, const QString& shownName, QString& reason);
+bool isRegularFile(const QString& path, const QString& shownName, QString& reason,
+                   FileCalls& calls = FileCalls::system());

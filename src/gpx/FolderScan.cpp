@@ -14,10 +14,10 @@ namespace {
 // Looks for NAME + extension in the folder; yields the file-name fact. Only a regular file
 // counts: anything else under the name is not found, and the fact says what it is.
 FolderItem findFile(const project& record, const QString& extension, ScanFact::Kind kind,
-                    const FactSink& sink) {
+                    const FactSink& sink, FileCalls& calls) {
     const QString fileName = record.name + extension;
     QString reason;
-    if (isRegularFile(record.path + fileName, fileName, reason)) {
+    if (isRegularFile(record.path + fileName, fileName, reason, calls)) {
         sink({kind, fileName, false, {}});
         return FolderItem(record.path + fileName);
     }
@@ -40,19 +40,19 @@ void readGpxFacts(project& record, const FactSink& sink, QDate fallback) {
           {}});
 }
 
-void scanFolder(project& record, const FactSink& sink, const QDateTime& now) {
+void scanFolder(project& record, const FactSink& sink, const QDateTime& now, FileCalls& calls) {
     const QDate fallback = now.date();
     sink({ScanFact::Kind::Location, record.path, false, {}});
 
-    record.GPXFile = findFile(record, QStringLiteral(".gpx"), ScanFact::Kind::GpxFile, sink);
-    record.PRCFile = findFile(record, QStringLiteral(".prc"), ScanFact::Kind::PrcFile, sink);
+    record.GPXFile = findFile(record, QStringLiteral(".gpx"), ScanFact::Kind::GpxFile, sink, calls);
+    record.PRCFile = findFile(record, QStringLiteral(".prc"), ScanFact::Kind::PrcFile, sink, calls);
     record.gpxIdentity = {};
-    record.partsSeen = PartFiles::in(record.path, FileCalls::system());
+    record.partsSeen = PartFiles::in(record.path, calls);
     if (record.GPXFile.isEmpty())
         return;
 
     FileIdentity identity;
-    auto doc = loadGpxDocument(record.GPXFile, &identity);
+    auto doc = loadGpxDocument(record.GPXFile, &identity, calls);
     record.xcontent = doc->document_element();
     record.xdoc = std::move(doc);
     record.gpxIdentity = identity;
@@ -70,9 +70,9 @@ void scanFolder(project& record, const FactSink& sink, const QDateTime& now) {
 
 } // namespace
 
-void scanProject(project& record, const FactSink& sink, const QDateTime& now) {
+void scanProject(project& record, const FactSink& sink, const QDateTime& now, FileCalls& calls) {
     try {
-        scanFolder(record, sink, now);
+        scanFolder(record, sink, now, calls);
     } catch (const std::bad_alloc&) {
         // Told like any other reason the folder cannot serve, with nothing of it kept.
         record.xcontent = {};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/FileCalls.h"
 #include "gpx/ScanFact.h"
 #include "gpx/project.h"
 
@@ -13,7 +14,8 @@
 // included) throws Failure; the facts already yielded and the record's fields already set
 // stay. `now` is the date shown when the document's time cannot be read.
 void scanProject(project& record, const FactSink& sink,
-                 const QDateTime& now = QDateTime::currentDateTime());
+                 const QDateTime& now = QDateTime::currentDateTime(),
+                 FileCalls& calls = FileCalls::system());
 
 // The words of a scan of `folderPath` that memory ran out for; a caller that must say them
 // when even the Failure could not be made makes them before the scan.

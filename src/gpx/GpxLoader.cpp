@@ -56,16 +56,17 @@ private:
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(FileCalls& calls, int fd) : m_calls(calls), m_fd(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (m_fd >= 0)
-            ::close(m_fd);
+            m_calls.close(m_fd);
     }
     int get() const { return m_fd; }
 
 private:
+    FileCalls& m_calls;
     int m_fd;
 };
 
@@ -93,6 +94,7 @@ struct Utf8Text {
 
 // What stands in the messages about one file.
 struct Source {
+    FileCalls& calls;
     int fd;
     QString shown;
 };
@@ -138,12 +140,10 @@ Failure textFailure(const Source& source, const QString& what, GpxText::Position
 // Fills `into` with `size` bytes from `offset`; false when the file ends before.
 bool readAt(const Source& source, char* into, std::size_t size, off_t offset) {
     while (size > 0) {
-        const ssize_t n = ::pread(source.fd, into, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw readFailure(source, errno);
-        }
+        const qint64 n =
+            source.calls.readAt(source.fd, into, qint64(size), qint64(offset), source.shown);
+        if (n < 0)
+            throw readFailure(source, int(-n));
         if (n == 0)
             return false;
         into += n;
@@ -241,8 +241,8 @@ Utf8Text readText(const Source& source, const struct stat& before) {
     if (!readAt(source, text.buffer.data() + headSize, size - headSize, off_t(headSize)))
         throw changedFailure(source);
     struct stat after;
-    if (::fstat(source.fd, &after) != 0)
-        throw readFailure(source, errno);
+    if (const int error = source.calls.statOpen(source.fd, source.shown, after); error != 0)
+        throw readFailure(source, error);
     if (!(FileIdentity::of(after) == FileIdentity::of(before)))
         throw changedFailure(source);
     text.size = size;
@@ -281,25 +281,24 @@ GpxText::Position positionAfterReading(const Source& source, const struct stat& 
 
 } // namespace
 
-std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file,
-                                                    FileIdentity* identity) {
+std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file, FileIdentity* identity,
+                                                    FileCalls& calls) {
     const QString path = file.absolutePath();
     const QString shown = file.displayName();
     // Non-blocking: a FIFO put there since the scan must not hang the loading; reads of a
     // regular file do not heed the flag.
-    const Descriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    const Source source{fd.get(), shown};
+    const Descriptor fd(calls, calls.openToRead(path));
+    Source source{calls, fd.get(), shown};
     if (fd.get() < 0) {
-        const int error = errno;
+        const int error = -fd.get();
         if (error == ENOENT || error == ENOTDIR)
             throw Failure(
                 QStringLiteral("The GPX file %1 could not be found any more.").arg(shown));
         throw readFailure(source, error);
     }
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        throw readFailure(source, errno);
+    if (const int error = calls.statOpen(fd.get(), shown, st); error != 0)
+        throw readFailure(source, error);
     if (S_ISDIR(st.st_mode))
         throw Failure(
             QStringLiteral("The GPX file %1 could not be read: it is a folder.").arg(shown));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/FileCalls.h"
 #include "files/FileIdentity.h"
 #include "files/FolderItem.h"
 
@@ -20,6 +21,7 @@
 // Throws Failure with a message that names the file and says what is wrong (with the line and
 // column when it is something in the text). On success, `identity`, when given, receives the
 // identity of the file the bytes were read from, taken before reading; a file that changed
-// while it was read is refused.
+// while it was read is refused. Every call on the file goes through `calls`.
 std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file,
-                                                    FileIdentity* identity = nullptr);
+                                                    FileIdentity* identity = nullptr,
+                                                    FileCalls& calls = FileCalls::system());

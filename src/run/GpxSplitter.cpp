@@ -9,9 +9,6 @@
 #include "run/CacheTexts.h"
 #include "run/WriteFailureText.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 #include <deque>
 #include <future>
@@ -36,20 +33,6 @@ std::map<std::int64_t, QString> partsInFolder(FileCalls& calls, const QString& f
         if (const std::int64_t n = names.numberOf(file); n > 0 && file != source)
             parts[n] = file;
     return parts;
-}
-
-// Whether the user's home trash can take a file. Qt 6.4 falls back on it for every file, and
-// when it cannot be made there, moves the file into "files" below the working folder instead
-// of failing: so no file is handed to it without this trash.
-bool homeTrashUsable() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty())
-        return false;
-    const QFileInfo trash(data + QStringLiteral("/Trash"));
-    if (trash.exists())
-        return trash.isDir() && trash.isWritable();
-    const QFileInfo folder(data);
-    return folder.isDir() && folder.isWritable();
 }
 
 } // namespace
@@ -257,11 +240,12 @@ void GpxSplitter::clearEarlierParts(const std::map<std::int64_t, QString>& earli
                                     const std::set<QString>& placed) {
     // Parts of an earlier run beside these: copied together, they would repeat caches. They
     // go to the trash, where the user can still get them back.
-    const bool trash = !earlierParts.empty() && homeTrashUsable();
+    FileCalls& calls = m_writer.calls();
+    const bool trash = !earlierParts.empty() && calls.trashUsable();
     for (const auto& [n, name] : earlierParts) {
         if (placed.count(name)) {
             m_log.append(name + QStringLiteral(" of an earlier run has been replaced."));
-        } else if (trash && QFile::moveToTrash(m_record.path + name)) {
+        } else if (trash && calls.moveToTrash(m_record.path + name)) {
             m_writer.noteChange();
             m_log.append(name + QStringLiteral(" of an earlier run has been moved to the trash."));
         } else {

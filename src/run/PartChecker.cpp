@@ -43,7 +43,7 @@ PartChecker::Verdict PartChecker::check(const PartReadBack::Written& part) {
     }
     struct stat status {};
     QString failure;
-    if (!m_calls.isRegularFile(fd, part.name) || ::fstat(fd, &status) != 0)
+    if (!m_calls.isRegularFile(fd, part.name) || m_calls.statOpen(fd, part.name, status) != 0)
         failure = QStringLiteral("it is not a regular file");
     else if (const int error = m_calls.readAll(fd, bytes, part.name); error != 0)
         failure = FileCalls::reasonOf(error);

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,19 +54,21 @@ ZipArchive::NameMap namesFor(const QString& base, const QString& folderName) {
 // Whether `entry` of the archive is a plain file of the zip's top level whose bytes are those
 // of `path`, a regular file (a link never counts). Only as many bytes as the file holds are
 // unpacked, so that a bomb costs no more than reading the file.
-bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const QString& path) {
+bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const QString& path,
+              FileCalls& calls) {
     struct stat existing;
-    if (::lstat(QFile::encodeName(path).constData(), &existing) != 0 ||
-        !S_ISREG(existing.st_mode) || !(stat.valid & ZIP_STAT_SIZE) ||
-        zip_uint64_t(existing.st_size) != stat.size)
+    if (calls.statPath(path, false, existing) != 0 || !S_ISREG(existing.st_mode) ||
+        !(stat.valid & ZIP_STAT_SIZE) || zip_uint64_t(existing.st_size) != stat.size)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = calls.openToRead(path);
+    if (fd < 0)
         return false;
+    const auto closeFile = qScopeGuard([&] { calls.close(fd); });
     const std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         return false;
     QByteArray packed(1 << 16, '\0');
+    QByteArray held(packed.size(), '\0');
     zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t read = zip_fread(entry.get(), packed.data(), zip_uint64_t(packed.size()));
@@ -73,18 +76,30 @@ bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const 
             return false;
         if (read == 0)
             break;
-        total += zip_uint64_t(read);
-        if (total > stat.size || file.read(read) != packed.left(qsizetype(read)))
+        if (total + zip_uint64_t(read) > stat.size)
             return false;
+        // The file's bytes at the same place, all of them.
+        for (qint64 got = 0; got < read;) {
+            const qint64 n =
+                calls.readAt(fd, held.data() + got, read - got, qint64(total) + got, path);
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        if (std::memcmp(held.constData(), packed.constData(), std::size_t(read)) != 0)
+            return false;
+        total += zip_uint64_t(read);
     }
-    return total == stat.size && file.atEnd();
+    // Nothing more in the file than in the entry.
+    char more = 0;
+    return total == stat.size && calls.readAt(fd, &more, 1, qint64(total), path) == 0;
 }
 
 // Whether `folder` holds every file of the zip with its bytes; what else it holds (parts of
 // a run, a log) does not matter. An archive that ZipArchive would refuse never matches: its
 // entries are not looked up at all.
 bool holdsTheFiles(const QString& zipPath, const QString& folder,
-                   const ZipArchive::NameMap& nameInFolder) {
+                   const ZipArchive::NameMap& nameInFolder, FileCalls& calls) {
     int error = 0;
     const std::unique_ptr<zip_t, ZipClose> archive(
         zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -112,7 +127,7 @@ bool holdsTheFiles(const QString& zipPath, const QString& folder,
         if (type != 0 && type != S_IFREG)
             return false;
         if (!sameFile(archive.get(), zip_uint64_t(i), stat,
-                      folder + QLatin1Char('/') + nameInFolder(name)))
+                      folder + QLatin1Char('/') + nameInFolder(name), calls))
             return false;
         ++files;
     }
@@ -121,16 +136,20 @@ bool holdsTheFiles(const QString& zipPath, const QString& folder,
 
 } // namespace
 
-bool PocketQueryZip::isZip(const QString& path) {
-    const QFileInfo item(path);
-    if (!item.isFile() || item.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0)
+bool PocketQueryZip::isZip(const QString& path, FileCalls& calls) {
+    struct stat status;
+    if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0 ||
+        calls.statPath(path, true, status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = calls.openToRead(path);
+    if (fd < 0)
         return false;
     // A local file header, or the end record that is all an archive without files holds.
-    const QByteArray start = file.read(4);
-    return start == QByteArrayLiteral("PK\x03\x04") || start == QByteArrayLiteral("PK\x05\x06");
+    char start[4] = {};
+    const bool read = calls.readAt(fd, start, 4, 0, path) == 4;
+    calls.close(fd);
+    return read &&
+           (std::memcmp(start, "PK\x03\x04", 4) == 0 || std::memcmp(start, "PK\x05\x06", 4) == 0);
 }
 
 PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& calls,
@@ -157,7 +176,9 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         const ZipArchive::NameMap names = namesFor(base, folderName);
         const QString folder = parent.absoluteFilePath(folderName);
         const QFileInfo candidate(folder);
-        if (candidate.isDir() && !candidate.isSymLink() && holdsTheFiles(zipPath, folder, names)) {
+        struct stat status;
+        if (calls.statPath(folder, false, status) == 0 && S_ISDIR(status.st_mode) &&
+            holdsTheFiles(zipPath, folder, names, calls)) {
             result.folder = QDir::cleanPath(folder);
             return result;
         }

@@ -26,7 +26,7 @@ public:
     };
 
     // A file named *.zip that begins as a zip archive: one merely named so is any other file.
-    static bool isZip(const QString& path);
+    static bool isZip(const QString& path, FileCalls& calls = FileCalls::system());
 
     // The first candidate folder that holds the zip's files, else the first free one, filled:
     // the files go into a hidden folder of the program's own beside it, which takes the
