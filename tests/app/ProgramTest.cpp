@@ -527,7 +527,12 @@ private slots:
             arguments << folder;
         }
         QProcessEnvironment env;
+#ifdef MORVANE_PRELOAD_FIRST
+        env.insert(QStringLiteral("LD_PRELOAD"),
+                   QStringLiteral(MORVANE_PRELOAD_FIRST ":" MORVANE_HOLD_AT_OPEN_MODULE));
+#else
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MORVANE_HOLD_AT_OPEN_MODULE));
+#endif
         env.insert(QStringLiteral("MORVANE_HOLD_AT_OPEN"), held);
         const QString hold = marks.filePath(QStringLiteral("load"));
         env.insert(QStringLiteral("MORVANE_HOLD_SIGNALS"), hold);
