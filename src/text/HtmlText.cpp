@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/HtmlText.h"
 
+#include "text/TextLayout.h"
 #include "text/Utf8.h"
 
 #include <libxml/HTMLparser.h>
@@ -104,16 +105,6 @@ Kind kindOf(const char* name) {
     return found == kinds.end() ? Kind::Inline : found->second;
 }
 
-bool isCollapsible(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-// A byte that flowing text copies as it is: no white space, no control character and no lead
-// byte of a no-break space.
-bool isWordByte(unsigned char c) {
-    return c > 0x20 && c != 0xC2;
-}
-
 // The value of attribute `name` among a start tag's (name, value, ..., null); empty when
 // it is missing or has no value.
 std::string_view attributeOf(const xmlChar** attributes, const char* name) {
@@ -124,9 +115,9 @@ std::string_view attributeOf(const xmlChar** attributes, const char* name) {
 }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isCollapsible(s.front()))
+    while (!s.empty() && TextLayout::isCollapsible(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isCollapsible(s.back()))
+    while (!s.empty() && TextLayout::isCollapsible(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -147,194 +138,6 @@ std::string_view shownAddress(std::string_view address) {
         address.remove_suffix(1);
     return address;
 }
-
-// `text` with every byte that does not belong to a UTF-8 character replaced by U+FFFD, and
-// without U+FFFE and U+FFFF, which XML cannot carry. The parser passes bytes of a document
-// that is not UTF-8 through as they are.
-std::string validUtf8(std::string text) {
-    std::string out;
-    std::size_t copied = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Most text is ASCII: eight bytes at a time while it is.
-        if (i + 8 <= text.size()) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, text.data() + i, 8);
-            if ((eight & 0x8080808080808080u) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const Utf8::Character c =
-            Utf8::at(reinterpret_cast<const unsigned char*>(text.data()), text.size(), i);
-        const bool valid = c.length > 0;
-        if (valid && c.code != 0xFFFE && c.code != 0xFFFF) {
-            i += c.length;
-            continue;
-        }
-        out.append(text, copied, i - copied);
-        if (!valid)
-            out += "\xEF\xBF\xBD";
-        i += valid ? c.length : 1;
-        copied = i;
-    }
-    if (copied == 0)
-        return text;
-    out.append(text, copied, std::string::npos);
-    return out;
-}
-
-// The text being laid out. Line ends and collapsed spaces are owed until visible text follows,
-// so that nothing trails a line and blocks never stack empty lines.
-class Layout {
-public:
-    // Text outside <pre>: runs of white space become one space, no-break spaces stay spaces.
-    void flowing(std::string_view text) {
-        std::size_t i = 0;
-        while (i < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (isCollapsible(char(c))) {
-                m_space = true;
-                ++i;
-            } else if (c == 0xC2 && i + 1 < text.size() &&
-                       static_cast<unsigned char>(text[i + 1]) == 0xA0) {
-                settle();
-                m_out += ' ';
-                i += 2;
-            } else if (c >= 0x20) {
-                // Words at once: what is owed is settled once, before the first character, and
-                // a single space between two words is what collapsing would write anyway.
-                std::size_t end = i + 1;
-                for (;;) {
-                    while (end < text.size() && isWordByte(static_cast<unsigned char>(text[end])))
-                        ++end;
-                    if (end + 1 < text.size() && text[end] == ' ' &&
-                        isWordByte(static_cast<unsigned char>(text[end + 1])))
-                        end += 2;
-                    else
-                        break;
-                }
-                settle();
-                m_out.append(text.substr(i, end - i));
-                i = end;
-            } else {
-                ++i;
-            }
-        }
-    }
-
-    // Text inside <pre>, as it stands.
-    void preformatted(std::string_view text) {
-        for (const char c : text) {
-            if (c == '\n') {
-                settle();
-                m_out += '\n';
-            } else if (c == '\t' || static_cast<unsigned char>(c) >= 0x20) {
-                settle();
-                m_out += c;
-            }
-        }
-    }
-
-    // Room for `bytes` of text, about what the markup's text takes.
-    void reserve(std::size_t bytes) { m_out.reserve(bytes); }
-
-    // Text of the layout itself (separators, addresses), never collapsed.
-    void marker(std::string_view text) {
-        settle();
-        m_out += text;
-    }
-
-    // The marker of a list item, written before the item's first text so that blocks inside
-    // the item (a paragraph, a nested list) start on the marker's line. An item that shows
-    // nothing shows no marker either.
-    void item(std::string marker) {
-        if (!m_item.empty()) {
-            settle();
-            m_breaks = 1;
-        }
-        m_item = std::move(marker);
-    }
-    void endItem() {
-        m_item.clear();
-        breakLines(1);
-    }
-
-    // At least `lines` line ends before the next text: 1 starts a line, 2 leaves a blank one.
-    void breakLines(int lines) {
-        if (!m_item.empty())
-            return;
-        m_breaks = std::max(m_breaks, lines);
-        m_space = false;
-    }
-
-    // One more line end, as <br> makes; two in a row leave a blank line.
-    void lineBreak() {
-        if (!m_item.empty())
-            return;
-        m_breaks = std::min(m_breaks + 1, 2);
-        m_space = false;
-    }
-
-    // A space between words unless the line has just started.
-    void space() { m_space = true; }
-
-    std::size_t size() const { return m_out.size(); }
-    std::string_view since(std::size_t start) const {
-        return std::string_view(m_out).substr(start);
-    }
-
-    // The text with trailing blanks of lines, blank lines at both ends and runs of blank
-    // lines dropped.
-    std::string finish() {
-        std::string result;
-        result.reserve(m_out.size());
-        std::size_t blank = 0;
-        std::size_t start = 0;
-        while (start <= m_out.size()) {
-            std::size_t end = m_out.find('\n', start);
-            if (end == std::string::npos)
-                end = m_out.size();
-            std::string_view line = std::string_view(m_out).substr(start, end - start);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-                line.remove_suffix(1);
-            if (line.empty()) {
-                ++blank;
-            } else {
-                if (!result.empty())
-                    result.append(blank > 0 ? "\n\n" : "\n");
-                else
-                    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-                        line.remove_prefix(1);
-                result += line;
-                blank = 0;
-            }
-            start = end + 1;
-        }
-        return validUtf8(std::move(result));
-    }
-
-private:
-    // Writes what is owed before visible text.
-    void settle() {
-        if (m_out.empty()) {
-        } else if (m_breaks > 0) {
-            m_out.append(std::size_t(m_breaks), '\n');
-        } else if (m_space && m_out.back() != ' ' && m_out.back() != '\n') {
-            m_out += ' ';
-        }
-        m_out += m_item;
-        m_item.clear();
-        m_breaks = 0;
-        m_space = false;
-    }
-
-    std::string m_out;
-    int m_breaks = 0;
-    bool m_space = false;
-    // The marker of the list item whose text has not started yet.
-    std::string m_item;
-};
 
 // Lays out the markup as the parser reads it, element by element (no tree is built: most of
 // a tree's cost is its allocations). Elements shown not at all are counted, not laid out.
@@ -526,7 +329,7 @@ private:
         }
     }
 
-    Layout m_layout;
+    TextLayout m_layout;
     std::vector<List> m_lists;
     // Per table row being laid out: the length of the text before it.
     std::vector<std::size_t> m_rows;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // UTF-8 as XML and the rest of the program read it: one decoder for the check of a document
 // before it is parsed and for the repair of the HTML parser's output, so that both agree on
@@ -50,5 +51,10 @@ inline Character at(const unsigned char* text, std::size_t size, std::size_t i) 
                 char32_t(text[i + 2] & 0x3F) << 6 | char32_t(text[i + 3] & 0x3F),
             4};
 }
+
+// `text` with every byte that does not belong to a UTF-8 character replaced by U+FFFD, and
+// without U+FFFE and U+FFFF, which XML cannot carry: what a parser that passes such bytes
+// through gives is made fit for a part.
+std::string repaired(std::string text);
 
 } // namespace Utf8
