@@ -7,8 +7,10 @@
 #include "gpx/FolderScan.h"
 #include "run/OptionRules.h"
 #include "windows/ElidedLabel.h"
+#include "windows/FolderFacts.h"
 #include "windows/MessageBox.h"
 #include "windows/ReadableText.h"
+#include "windows/ScreenFit.h"
 #include "windows/SettingsLayout.h"
 #include "windows/TextFit.h"
 #include "windows/windowProcess.h"
@@ -19,7 +21,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -52,9 +52,6 @@ QString droppedFolder(const QMimeData* data) {
     const QString path = urls.first().toLocalFile();
     return QFileInfo(path).isDir() || PocketQueryZip::isZip(path) ? path : QString();
 }
-
-// Shown in the date's place while the document is read; the date replaces it when it is known.
-const QString kReading = QStringLiteral("Reading the GPX File...");
 
 } // namespace
 
@@ -92,6 +89,7 @@ void windowSettings::Layout() {
     }
 
     m_content = new QWidget(this);
+    m_facts = FolderFacts(m_content);
     m_content->setObjectName(QStringLiteral("contentArea"));
     m_content->setFixedSize(kContentWidth, kContentHeight);
     layout->addWidget(m_content);
@@ -124,51 +122,11 @@ void windowSettings::CreateControls() {
 }
 
 void windowSettings::fitScreen(double factor) {
-    // At a large desktop font the grown window can be taller than a laptop's screen, with
-    // "Process..." and "Cancel" below its edge. Then the options scroll in an area of their
-    // own and the buttons stay below it, always in view; where the window fits, it stays as
-    // the table draws it.
-    const QScreen* shown = screen();
-    if (!shown)
-        return;
-    const QRect available = shown->availableGeometry();
-    const int menu = layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
-    // The window manager's title bar and borders are not known before the window is shown;
-    // they take about two lines of the desktop's font.
-    const int frame = 2 * fontMetrics().height() + 8;
-    const QSize content = m_content->size();
-    if (menu + content.height() + frame <= available.height() &&
-        content.width() + 8 <= available.width())
-        return;
-
     // The buttons' band: from below the last rule to the bottom of the content.
     const int bandTop = TextFit::scaled(QRect(0, kButtonBandTop, 1, 1), factor).top();
-    m_buttonBar = new QWidget(this);
-    m_buttonBar->setObjectName(QStringLiteral("buttonBar"));
-    m_buttonBar->setFixedSize(content.width(), content.height() - bandTop);
-    for (const char* name : {"btnCancel", "btnProcess"}) {
-        auto* button = control<QPushButton>(name);
-        const QRect at = button->geometry().translated(0, -bandTop);
-        button->setParent(m_buttonBar);
-        button->setGeometry(at);
-    }
-    m_content->setFixedSize(content.width(), bandTop);
-
-    auto* options = new QScrollArea(this);
-    options->setObjectName(QStringLiteral("optionsArea"));
-    options->setFrameShape(QFrame::NoFrame);
-    options->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    options->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout()->removeWidget(m_content);
-    options->setWidget(m_content);
-    const int bar = options->verticalScrollBar()->sizeHint().width();
-    const int room = available.height() - frame - menu - m_buttonBar->height();
-    options->setFixedSize(content.width() + bar, std::max(room, m_buttonBar->height()));
-    m_buttonBar->setFixedWidth(content.width() + bar);
-
-    auto* box = static_cast<QVBoxLayout*>(layout());
-    box->addWidget(options);
-    box->addWidget(m_buttonBar);
+    m_buttonBar = ScreenFit::scrollWhereTooTall(
+        this, m_content, bandTop,
+        {control<QPushButton>("btnCancel"), control<QPushButton>("btnProcess")});
 }
 
 void windowSettings::setControlsEnabled(bool enabled) {
@@ -179,19 +137,11 @@ void windowSettings::setControlsEnabled(bool enabled) {
 
 void windowSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A window manager may place the window lower than its screen has room for; its bottom,
-    // with the buttons, comes back onto the screen.
-    if (const QScreen* shown = screen()) {
-        const QRect available = shown->availableGeometry();
-        const QRect outer = frameGeometry();
-        if (outer.bottom() > available.bottom() && outer.height() <= available.height())
-            move(x(), y() - (outer.bottom() - available.bottom()));
-    }
+    ScreenFit::keepBottomOnScreen(this);
 }
 
 void windowSettings::makeKeyboardReachable() {
-    for (const FactCaption& row : kFactCaptions)
-        setFact(row.fact, {}, {});
+    m_facts.clear();
     for (size_t i = 1; i < std::size(kTabOrder); ++i)
         setTabOrder(control<QWidget>(kTabOrder[i - 1]), control<QWidget>(kTabOrder[i]));
     // The caption beside the field says what it holds; a screen reader needs it on the field.
@@ -238,14 +188,11 @@ void windowSettings::keepStrayKeysHarmless() {
 
 void windowSettings::initProject() {
     // Nothing of an earlier project may stay on display, whatever this scan reaches.
-    for (const FactCaption& row : kFactCaptions) {
-        setFact(row.fact, {}, {});
-        ReadableText::setTone(control<QLabel>(row.fact), ReadableText::Tone::Plain);
-    }
+    m_facts.clear();
     // A large document takes seconds to read. The window stays painted and says so, and its
     // controls take no input meanwhile: the rules and a run need the whole document.
     setBusy(true);
-    control<ElidedLabel>("txtDate")->setFact(kReading);
+    m_facts.showReading();
 
     // The scan fills a record of its own, which the window takes whole once it is read; the
     // facts come as they are found.
@@ -260,7 +207,7 @@ void windowSettings::initProject() {
             const FactSink toWindow = [this, &task](const ScanFact& fact) {
                 task.post([this, fact] {
                     if (m_loading)
-                        showFact(fact);
+                        m_facts.show(fact);
                 });
             };
             try {
@@ -296,9 +243,7 @@ void windowSettings::setBusy(bool busy) {
 }
 
 void windowSettings::scanEnded(const std::optional<QString>& failure) {
-    auto* date = control<ElidedLabel>("txtDate");
-    if (date->text() == kReading)
-        date->setFact({});
+    m_facts.endReading();
     // Enabled again before the rules, which read the controls' own states.
     setBusy(false);
     // After a failure the facts shown so far stay; the record holds no usable document, so
@@ -319,44 +264,6 @@ void windowSettings::showFactsFirst() {
     options->verticalScrollBar()->setValue(0);
     if (QWidget* focus = focusWidget(); focus && m_content->isAncestorOf(focus))
         options->ensureWidgetVisible(focus, 0, focus->height() / 2);
-}
-
-void windowSettings::showFact(const ScanFact& fact) {
-    const char* name = nullptr;
-    switch (fact.kind) {
-    case ScanFact::Kind::Location:
-        name = "txtProjectPath";
-        break;
-    case ScanFact::Kind::GpxFile:
-        name = "txtGPXFile";
-        break;
-    case ScanFact::Kind::PrcFile:
-        name = "txtPRCFile";
-        break;
-    case ScanFact::Kind::QueryName:
-        name = "txtQueryName";
-        break;
-    case ScanFact::Kind::FileDate:
-        name = "txtDate";
-        break;
-    case ScanFact::Kind::CacheCount:
-        name = "txtCacheNumber";
-        break;
-    }
-    // Why a file counts as not found, where the scan knows more than "not found".
-    setFact(name, fact.text, fact.reason);
-    ReadableText::setTone(control<QLabel>(name),
-                          fact.red ? ReadableText::Tone::Warning : ReadableText::Tone::Plain);
-}
-
-void windowSettings::setFact(const char* name, const QString& text, const QString& reason) {
-    auto* label = control<ElidedLabel>(name);
-    label->setFact(text, reason);
-    // Read out with its caption, and whole where the label shortens it.
-    for (const FactCaption& row : kFactCaptions)
-        if (qstrcmp(row.fact, name) == 0)
-            label->setAccessibleName(
-                (control<QLabel>(row.caption)->text() + u' ' + text).trimmed());
 }
 
 void windowSettings::refreshInterface() {

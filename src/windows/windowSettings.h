@@ -5,6 +5,7 @@
 #include "gpx/project.h"
 #include "run/OptionRules.h"
 #include "run/ProcessOptions.h"
+#include "windows/FolderFacts.h"
 
 #include <QPointer>
 #include <QString>
@@ -80,9 +81,6 @@ private:
     // Sets the order in which Tab reaches the controls, and names the size field for screen
     // readers.
     void makeKeyboardReachable();
-    void showFact(const ScanFact& fact);
-    // Shows the fact `name` (with `reason` as its tip) and names it for screen readers.
-    void setFact(const char* name, const QString& text, const QString& reason);
     // What a scan hands back: the record it filled and, when it failed, why.
     struct ScanOutcome {
         ProjectPtr record;
@@ -109,6 +107,8 @@ private:
 
     Controller& m_controller;
     QWidget* m_content = nullptr;
+    // The folder's facts in their labels of the content.
+    FolderFacts m_facts{nullptr};
     // "Cancel" and "Process..." below the scrolling options on a short screen; else null.
     QWidget* m_buttonBar = nullptr;
     bool m_loading = false;
