@@ -164,25 +164,17 @@ int FileCalls::statAt(int folder, const QString& name, struct stat& status) {
     return outcome(::fstatat(folder, native(name).constData(), &status, AT_SYMLINK_NOFOLLOW));
 }
 
+void FileCalls::startWriteback(int fd, const QString&) {
+    // The disk works on this file while the run builds its next ones, and the sync at the
+    // end finds little left to write.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileCalls::sync(int fd, const QString&) {
-    // Waits for this file's writeback and learns of its errors, without the flush of the
-    // disk's cache that fdatasync adds for every file; syncFolder flushes once for all.
-    constexpr unsigned kWriteAndWait =
-        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-    if (::sync_file_range(fd, 0, 0, kWriteAndWait) == 0)
-        return 0;
-    if (errno != ESPIPE && errno != EINVAL && errno != ENOSYS)
-        return errno;
     return outcome(::fdatasync(fd));
 }
 
 int FileCalls::syncFolder(int folder) {
-    // Everything of the file system that holds the folder: the data and sizes of the files
-    // written, their names, and a removal, with one flush of the disk's cache; it fails when
-    // any writeback there failed since the folder was opened. Then the folder itself, for
-    // file systems whose syncfs leaves folders out.
-    if (::syncfs(folder) != 0)
-        return errno;
     return outcome(::fsync(folder));
 }
 

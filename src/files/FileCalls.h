@@ -44,11 +44,13 @@ public:
     virtual int renameNoReplace(int folder, const QString& from, const QString& to);
     // Renames `fromPath` to `toPath`, the same file's name in another case; 0 or the error.
     virtual int renameChangingCase(const QString& fromPath, const QString& toPath);
-    // Waits until the file's data has been written out and says whether that failed. The
-    // data is durable only after the next syncFolder.
+    // Starts writing the file's data back to the disk without waiting for it: only a hint,
+    // whose outcome the file's sync learns.
+    virtual void startWriteback(int fd, const QString& name);
+    // Waits until the file's data and size are on the disk (fdatasync) and says whether that
+    // failed. Its name is durable only after the next syncFolder.
     virtual int sync(int fd, const QString& name);
-    // Waits until everything written in the folder's file system, the files' data, sizes and
-    // names included, is on the disk (syncfs, then fsync of the folder).
+    // Waits until the folder's names are on the disk (fsync of the folder).
     virtual int syncFolder(int folder);
     // Removes the name `name` from the folder.
     virtual int unlink(int folder, const QString& name);

@@ -9,27 +9,12 @@
 namespace {
 
 // Files put in place whose data is not synced yet keep their descriptor open until it is;
-// beyond this many the oldest is synced, which a background flush has mostly written back by
-// then.
+// beyond this many they are synced, their writeback begun when each was written.
 constexpr std::size_t kMostPending = 64;
-
-// After this many bytes the file system is asked, in the background, to write everything back
-// to the disk: small enough that the sync at the end has little left, large enough that the
-// flushes do not keep the disk from streaming. Starting each file's writeback as it is written
-// instead costs the run's own thread the work of submitting it.
-constexpr qsizetype kFlushAhead = qsizetype(4) << 20;
 
 const QString kTemporaryLead = QStringLiteral(".morvane-");
 const QString kTemporaryTail = QStringLiteral(".tmp");
 constexpr qsizetype kTemporaryRandom = 10;
-
-QString newTemporaryName() {
-    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = kTemporaryLead;
-    for (qsizetype i = 0; i < kTemporaryRandom; ++i)
-        name += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
-    return name + kTemporaryTail;
-}
 
 // The errors with which a file system says it has no files without a name.
 bool meansNoAnonymousFiles(int error) {
@@ -39,13 +24,21 @@ bool meansNoAnonymousFiles(int error) {
 } // namespace
 
 FileWriter::FileWriter(const QString& folderPath, FileCalls& calls)
-    : m_folderPath(folderPath), m_calls(calls), m_flush(folderPath) {}
+    : m_folderPath(folderPath), m_calls(calls) {}
 
 FileWriter::~FileWriter() {
     for (const Pending& p : m_pending)
         m_calls.close(p.fd);
     if (m_folder >= 0)
         m_calls.close(m_folder);
+}
+
+QString FileWriter::newTemporaryName() {
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = kTemporaryLead;
+    for (qsizetype i = 0; i < kTemporaryRandom; ++i)
+        name += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    return name + kTemporaryTail;
 }
 
 bool FileWriter::isTemporaryName(const QString& name) {
@@ -183,15 +176,13 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
         fail(name, error);
         return false;
     }
+    m_calls.startWriteback(fd, name);
     m_pending.push_back({fd, name});
     m_folderChanged = true;
-    m_unflushed += data.size();
-    if (m_unflushed >= kFlushAhead) {
-        m_flush.request();
-        m_unflushed = 0;
-    }
-    while (m_pending.size() > kMostPending)
-        syncOldest();
+    // All of them at once: on a journalling file system the first sync's commit carries the
+    // others' sizes too, and their syncs find little left to wait for.
+    if (m_pending.size() > kMostPending)
+        syncPending();
     return true;
 }
 
@@ -209,10 +200,15 @@ bool FileWriter::syncOldest() {
     return false;
 }
 
-bool FileWriter::syncWritten() {
+bool FileWriter::syncPending() {
     bool synced = true;
     while (!m_pending.empty())
         synced = syncOldest() && synced;
+    return synced;
+}
+
+bool FileWriter::syncWritten() {
+    bool synced = syncPending();
     if (m_folderChanged && openFolder()) {
         const int error = m_calls.syncFolder(m_folder);
         // The files are in place under their names, whatever the sync says: they are not

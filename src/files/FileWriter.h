@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "files/BackgroundFlush.h"
 #include "files/FileCalls.h"
 
 #include <QByteArray>
@@ -13,10 +12,10 @@
 // Every file the program writes into a folder goes through here. A file is written to a
 // temporary file in the folder (one without a name where the file system allows it) and
 // put under its name only when all of it was written, so a failure or a crash never leaves
-// a truncated file under the target's name. Files are not synced one by one, which would
-// make the disk wait between them: every few megabytes the file system is flushed in the
-// background, and syncWritten() then makes the data of all of them and the folder's names
-// durable together.
+// a truncated file under the target's name. Files are not synced as they are written, which
+// would make the run wait for the disk between them: each file's writeback starts when it is
+// written, and syncWritten() then waits for the data of all of them and the folder's names.
+// Only the files written are synced, never the rest of the file system.
 class FileWriter {
 public:
     // A file that did not reach the disk, and why, in the system's words.
@@ -34,6 +33,8 @@ public:
     // Whether `name` is that of a temporary file this program writes where the file system
     // has no files without a name: ".morvane-" + ten letters or digits + ".tmp".
     static bool isTemporaryName(const QString& name);
+    // A new name of that kind, its random part drawn afresh.
+    static QString newTemporaryName();
 
     // Removes the temporary files of ours that an interrupted run left in the folder (files
     // only, never anything else, nor those another run is writing); returns their names.
@@ -94,6 +95,8 @@ private:
     int putInPlace(int fd, QString& tempName, const QString& name);
     // Syncs the data of the oldest pending file; false when that failed.
     bool syncOldest();
+    // Syncs the data of every pending file; false when any failed.
+    bool syncPending();
 
     QString m_folderPath;
     FileCalls& m_calls;
@@ -104,7 +107,4 @@ private:
     // Whether names changed since the folder was last synced.
     bool m_folderChanged = false;
     std::vector<NotWritten> m_failures;
-    // Bytes written since the last background flush was asked for.
-    qsizetype m_unflushed = 0;
-    BackgroundFlush m_flush;
 };

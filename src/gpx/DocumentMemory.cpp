@@ -133,6 +133,8 @@ void DocumentMemory::install() {
 }
 
 namespace {
-// Before main, so that no document can exist yet whose memory came from elsewhere.
-const bool g_installed = (DocumentMemory::install(), true);
+// Before main, so that no document can exist yet whose memory came from elsewhere: the XML
+// library's allocation functions are one setting for the whole process, made once and never
+// changed.
+[[maybe_unused]] const bool installedBeforeMain = (DocumentMemory::install(), true);
 } // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zip/PocketQueryZip.h"
 
+#include "zip/ZipRules.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -18,22 +18,8 @@ namespace {
 // Names tried before giving up; far more than a folder of downloads ever holds.
 constexpr int kMaxCandidates = 10000;
 
-struct ZipClose {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-// Worded as ZipArchive's refusals, so that every message about a zip reads alike.
-QString refusal(const QString& zipPath, const QString& reason) {
-    return QStringLiteral("The zip file %1 cannot be extracted: %2.")
-        .arg(quoted(QFileInfo(zipPath).fileName()), reason);
-}
+using ZipRules::quoted;
+using ZipRules::refusal;
 
 QString candidateName(const QString& base, int n) {
     return n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
@@ -64,7 +50,7 @@ bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const 
     if (fd < 0)
         return false;
     const auto closeFile = qScopeGuard([&] { calls.close(fd); });
-    const std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
+    const ZipRules::EntryFile entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         return false;
     QByteArray packed(1 << 16, '\0');
@@ -100,9 +86,8 @@ bool sameFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const 
 // entries are not looked up at all.
 bool holdsTheFiles(const QString& zipPath, const QString& folder,
                    const ZipArchive::NameMap& nameInFolder, FileCalls& calls) {
-    int error = 0;
-    const std::unique_ptr<zip_t, ZipClose> archive(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    QString unreadable;
+    const ZipRules::Archive archive = ZipRules::open(zipPath, calls, unreadable);
     if (!archive)
         return false;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -112,20 +97,12 @@ bool holdsTheFiles(const QString& zipPath, const QString& folder,
         if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 ||
             !(stat.valid & ZIP_STAT_NAME))
             return false;
-        const QString name = QString::fromUtf8(stat.name);
-        if (name.endsWith(QLatin1Char('/')) && !name.startsWith(QLatin1Char('/')) &&
-            !name.contains(QStringLiteral("..")))
+        bool folderEntry = false;
+        if (!ZipRules::entryProblem(archive.get(), zip_uint64_t(i), stat, folderEntry).isEmpty())
+            return false;
+        if (folderEntry)
             continue;
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-            name == u"." || name == u".." ||
-            ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE))
-            return false;
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &system, &attributes);
-        const mode_t type = system == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) & S_IFMT : 0;
-        if (type != 0 && type != S_IFREG)
-            return false;
+        const QString name = QString::fromUtf8(stat.name);
         if (!sameFile(archive.get(), zip_uint64_t(i), stat,
                       folder + QLatin1Char('/') + nameInFolder(name), calls))
             return false;

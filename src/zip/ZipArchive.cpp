@@ -2,11 +2,9 @@
 #include "zip/ZipArchive.h"
 
 #include "files/FileWriter.h"
+#include "zip/ZipRules.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -18,60 +16,28 @@ namespace {
 // holds more than it declares before it fills the memory.
 constexpr std::int64_t kPiece = 1 << 16;
 
-struct ZipClose {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ZipClose>;
+using ZipRules::quoted;
 
-struct ZipFileClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-QString libzipReason(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return reason;
-}
-
-QString quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-// A name as FileWriter's temporary files have, so that one a crash leaves behind is removed
-// by the next run in the folder.
-QString temporaryName() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = QStringLiteral(".morvane-");
-    for (int i = 0; i < 10; ++i)
-        name += QLatin1Char(kLetters[QRandomGenerator::system()->bounded(36)]);
-    return name + QStringLiteral(".tmp");
-}
-
-// Why `name` cannot be a file of its own at the top of a folder; empty when it can.
-// `folderEntry` is set when the name is that of a folder ("x/").
-QString nameProblem(QString name, bool& folderEntry) {
-    folderEntry = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
-        (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()))
-        return QStringLiteral("has an absolute path");
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        if (part == QStringLiteral(".."))
-            return QStringLiteral("leads out of the folder (\"..\")");
-    if (parts.isEmpty() || parts.contains(QStringLiteral(".")))
-        return QStringLiteral("has no usable name");
-    if (!folderEntry && parts.size() > 1)
-        return QStringLiteral("lies in a folder; only files at the top level are extracted");
-    return {};
-}
-
-// An archive's refusal, for the user.
-QString refusal(const QString& zipPath, const QString& reason) {
-    return QStringLiteral("The zip file %1 cannot be extracted: %2.")
-        .arg(quoted(QFileInfo(zipPath).fileName()), reason);
+// The whole file at `path`, read through the seam, and its modification time; `reason` says
+// why it could not be read, in the system's words.
+QByteArray readWhole(const QString& path, FileCalls& calls, time_t& modified, QString& reason) {
+    QByteArray data;
+    const int fd = calls.openToRead(path);
+    if (fd < 0) {
+        reason = FileCalls::reasonOf(-fd);
+        return data;
+    }
+    struct stat status {};
+    int error = calls.statOpen(fd, path, status);
+    if (error == 0 && S_ISREG(status.st_mode))
+        error = calls.readAll(fd, data, path);
+    calls.close(fd);
+    if (error != 0)
+        reason = FileCalls::reasonOf(error);
+    else if (!S_ISREG(status.st_mode))
+        reason = QStringLiteral("it is not a regular file");
+    modified = status.st_mtime;
+    return data;
 }
 
 // The files put in place so far, taken away again when the archive is refused after all.
@@ -97,7 +63,7 @@ private:
 // Writes `data` as `name` in the writer's folder without replacing anything there: under a
 // temporary name first, then renamed only if the name is free. Empty, or the reason.
 QString writeNew(FileWriter& writer, const QString& name, const QByteArray& data) {
-    const QString temporary = temporaryName();
+    const QString temporary = FileWriter::newTemporaryName();
     if (!writer.write(temporary, data)) {
         const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
         return failures.empty() ? QStringLiteral("it could not be written")
@@ -118,15 +84,14 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
     const auto refuse = [&](const QString& reason) {
         result.ok = false;
         result.files.clear();
-        result.message = refusal(zipPath, reason);
+        result.message = ZipRules::refusal(zipPath, reason);
         return result;
     };
 
-    int openError = 0;
-    const Archive archive(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &openError));
+    QString unreadable;
+    const ZipRules::Archive archive = ZipRules::open(zipPath, calls, unreadable);
     if (!archive)
-        return refuse(QStringLiteral("it cannot be read (%1)").arg(libzipReason(openError)));
+        return refuse(QStringLiteral("it cannot be read (%1)").arg(unreadable));
 
     // Every entry is checked by what the archive declares before anything is written.
     struct Entry {
@@ -151,22 +116,10 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
         const QString name = QString::fromUtf8(stat.name);
         const QString entry = QStringLiteral("its entry ") + quoted(name);
         bool folder = false;
-        const QString problem = nameProblem(name, folder);
+        const QString problem =
+            ZipRules::entryProblem(archive.get(), zip_uint64_t(i), stat, folder);
         if (!problem.isEmpty())
             return refuse(entry + QLatin1Char(' ') + problem);
-
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(archive.get(), zip_uint64_t(i), 0, &system, &attributes);
-        const mode_t type = system == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) & S_IFMT : 0;
-        if (type == S_IFLNK)
-            return refuse(entry + QStringLiteral(" is a symbolic link"));
-        if (type != 0 && type != S_IFREG && type != S_IFDIR)
-            return refuse(entry + QStringLiteral(" is no regular file or folder"));
-        if (type == S_IFDIR && !folder)
-            return refuse(entry + QStringLiteral(" is a folder"));
-        if (stat.encryption_method != ZIP_EM_NONE)
-            return refuse(entry + QStringLiteral(" is encrypted"));
         if (folder)
             continue;
 
@@ -203,8 +156,7 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
     QByteArray data;
     for (const Entry& e : entries) {
         const QString entry = QStringLiteral("its entry ") + quoted(e.name);
-        const std::unique_ptr<zip_file_t, ZipFileClose> file(
-            zip_fopen_index(archive.get(), e.index, 0));
+        const ZipRules::EntryFile file(zip_fopen_index(archive.get(), e.index, 0));
         if (!file) {
             placed.removeAll();
             return refuse(entry + QStringLiteral(" cannot be read (%1)")
@@ -271,23 +223,21 @@ ZipArchive::Result ZipArchive::create(const QString& zipPath, const std::vector<
     // The sources are read first, so that the archive holds them as they were at one moment
     // and a missing one is told before anything is written.
     std::vector<QByteArray> contents;
+    std::vector<time_t> modified;
     std::set<QString> names;
     for (const Member& m : files) {
         bool folder = false;
-        const QString problem = nameProblem(m.name, folder);
+        const QString problem = ZipRules::nameProblem(m.name, folder);
         if (!problem.isEmpty() || folder)
             return fail(quoted(m.name) + QLatin1Char(' ') +
                         (folder ? QStringLiteral("is the name of a folder") : problem));
         if (!names.insert(m.name).second)
             return fail(QStringLiteral("two files are named ") + quoted(m.name));
-        QFile source(m.path);
-        if (!source.open(QIODevice::ReadOnly))
-            return fail(quoted(m.path) + QStringLiteral(" cannot be read (") +
-                        source.errorString() + QLatin1Char(')'));
-        contents.push_back(source.readAll());
-        if (source.error() != QFileDevice::NoError)
-            return fail(quoted(m.path) + QStringLiteral(" cannot be read (") +
-                        source.errorString() + QLatin1Char(')'));
+        QString unreadable;
+        contents.push_back(readWhole(m.path, calls, modified.emplace_back(), unreadable));
+        if (!unreadable.isEmpty())
+            return fail(quoted(m.path) + QStringLiteral(" cannot be read (") + unreadable +
+                        QLatin1Char(')'));
     }
 
     // The archive is made in memory and then written as any other file of the program.
@@ -299,7 +249,7 @@ ZipArchive::Result ZipArchive::create(const QString& zipPath, const std::vector<
     zip_source_keep(buffer);
     const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keptBuffer(buffer,
                                                                                &zip_source_free);
-    Archive archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
+    ZipRules::Archive archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
     if (!archive) {
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
@@ -317,12 +267,10 @@ ZipArchive::Result ZipArchive::create(const QString& zipPath, const std::vector<
                 zip_source_free(data);
             return fail(QString::fromUtf8(zip_strerror(archive.get())));
         }
-        const QDateTime modified = QFileInfo(files[k].path).lastModified();
         if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0 ||
             zip_file_set_external_attributes(archive.get(), zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFREG | 0644) << 16) != 0 ||
-            (modified.isValid() && zip_file_set_mtime(archive.get(), zip_uint64_t(index),
-                                                      time_t(modified.toSecsSinceEpoch()), 0) != 0))
+            zip_file_set_mtime(archive.get(), zip_uint64_t(index), modified[k], 0) != 0)
             return fail(QString::fromUtf8(zip_strerror(archive.get())));
     }
     if (zip_close(archive.get()) != 0)

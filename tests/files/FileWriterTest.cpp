@@ -145,15 +145,15 @@ TEST(FileWriter, WithoutProcFilesAreWrittenUnderNamedTemporaryFiles) {
     EXPECT_EQ(contentOf(tmp.filePath("a.gpx")), QByteArray("a"));
 }
 
-// Enough data for the writer to flush in the background several times while it goes on
-// writing, and a writer dropped while such a flush may still be under way.
-TEST(FileWriter, LargeRunsStayWholeWhileTheDiskIsFlushedInTheBackground) {
+// More files than the writer keeps open unsynced, and a writer dropped while the writeback
+// of its last files may still be under way.
+TEST(FileWriter, LargeRunsStayWholeWhileTheirWritebackIsUnderWay) {
     QTemporaryDir tmp;
     std::vector<QByteArray> contents;
     {
         FileWriter writer(tmp.path());
-        for (int i = 0; i < 24; ++i) {
-            contents.push_back(QByteArray(512 * 1024, char('a' + i)) + QByteArray::number(i));
+        for (int i = 0; i < 80; ++i) {
+            contents.push_back(QByteArray(64 * 1024, char('a' + i % 26)) + QByteArray::number(i));
             ASSERT_TRUE(writer.write(QStringLiteral("part %1.gpx").arg(i + 1), contents.back()));
         }
         EXPECT_TRUE(writer.syncWritten());
@@ -161,15 +161,10 @@ TEST(FileWriter, LargeRunsStayWholeWhileTheDiskIsFlushedInTheBackground) {
         for (int i = 0; i < 12; ++i)
             ASSERT_TRUE(writer.write(QStringLiteral("part %1.gpx").arg(i + 1), contents[i]));
     }
-    EXPECT_EQ(filesIn(tmp.path()).size(), 24);
-    for (int i = 0; i < 24; ++i)
+    EXPECT_EQ(filesIn(tmp.path()).size(), 80);
+    for (int i = 0; i < 80; ++i)
         EXPECT_EQ(contentOf(tmp.filePath(QStringLiteral("part %1.gpx").arg(i + 1))), contents[i])
             << "part " << i + 1;
-
-    // A folder that is gone by the time the flush runs: nothing to flush, and no wait.
-    BackgroundFlush missing(tmp.filePath(QStringLiteral("gone")));
-    missing.request();
-    missing.request();
 }
 
 // Two runs in one folder (scripts may start them): the one that starts second must not take

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The calls with which a folder is read go through the file seam: each of them can fail, and
 // the scan then says which file and the system's reason, whatever the call.
+#include "HandMadeZip.h"
 #include "PocketQueryFixture.h"
 #include "files/Failure.h"
 #include "gpx/FolderScan.h"
 #include "zip/PocketQueryZip.h"
+#include "zip/ZipArchive.h"
+
+#include <QDir>
 
 #include <QTemporaryDir>
 #include <cerrno>
@@ -29,6 +33,12 @@ public:
     int statPath(const QString& path, bool followLink, struct stat& status) override {
         return hit("statPath", path) ? EIO : FileCalls::statPath(path, followLink, status);
     }
+    int readAll(int fd, QByteArray& data, const QString& name) override {
+        return hit("readAll", name) ? EIO : FileCalls::readAll(fd, data, name);
+    }
+    // Nothing of these tests needs to reach the disk.
+    int sync(int, const QString&) override { return 0; }
+    int syncFolder(int) override { return 0; }
     // Whether the failing call was made at all.
     bool failed = false;
 
@@ -103,5 +113,49 @@ TEST(FileSeam, AZipThatCannotBeReadIsNoZip) {
         OneFailingCall calls(QString::fromLatin1(call), QStringLiteral("1234567.zip"));
         EXPECT_FALSE(PocketQueryZip::isZip(zip, calls)) << call;
         EXPECT_TRUE(calls.failed) << call;
+    }
+}
+
+// The zip is read through the seam too: a read that fails refuses it with the system's reason,
+// and nothing is left beside it, neither the folder nor a hidden one of ours.
+TEST(FileSeam, EachReadOfAZipCanFailAndLeavesNothing) {
+    QTemporaryDir tmp;
+    const QString zip = tmp.filePath(QStringLiteral("1234567.zip"));
+    ASSERT_TRUE(writeZip(zip, queryZipEntries({}, true)));
+    for (const char* call : {"openToRead", "statOpen", "readAt"}) {
+        SCOPED_TRACE(call);
+        OneFailingCall calls(QString::fromLatin1(call), QStringLiteral("1234567.zip"));
+        const PocketQueryZip::Result result = PocketQueryZip::open(zip, calls);
+        EXPECT_TRUE(calls.failed);
+        EXPECT_FALSE(result.ok());
+        EXPECT_TRUE(result.message.startsWith(
+            QStringLiteral("The zip file \"1234567.zip\" cannot be extracted: ")))
+            << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QStringLiteral("Input/output error")))
+            << result.message.toStdString();
+        EXPECT_EQ(
+            QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("1234567.zip")});
+    }
+}
+
+// The parts that go into the run's archive are read through the seam: a part that cannot be
+// read is named with the reason, and no archive is written.
+TEST(FileSeam, EachReadOfAnArchivesMemberCanFail) {
+    QTemporaryDir tmp;
+    const QString part = tmp.filePath(QStringLiteral("Q part 1.gpx"));
+    writeFile(part, "<gpx/>");
+    const QString zip = tmp.filePath(QStringLiteral("Q.zip"));
+    for (const char* call : {"openToRead", "statOpen", "readAll"}) {
+        SCOPED_TRACE(call);
+        OneFailingCall calls(QString::fromLatin1(call), QStringLiteral("Q part 1.gpx"));
+        const ZipArchive::Result result =
+            ZipArchive::create(zip, {{QStringLiteral("Q part 1.gpx"), part}}, calls);
+        EXPECT_TRUE(calls.failed);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, QStringLiteral("The zip file \"Q.zip\" cannot be written: \"") +
+                                      part +
+                                      QStringLiteral("\" cannot be read (Input/output error)."));
+        EXPECT_FALSE(QFileInfo::exists(zip));
     }
 }

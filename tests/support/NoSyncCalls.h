@@ -4,7 +4,7 @@
 #include "files/FileCalls.h"
 
 // The calls of a test that is not about durability: real, except that nothing is synced, so
-// that such a test does not wait for the writeback of the whole disk (syncfs) that every run
+// that such a test does not wait for the writeback of every file and folder that every run
 // ends with. What a sync adds, and what a failing one does, is the durability tests' part.
 class NoSyncCalls : public FileCalls {
 public:
