@@ -83,8 +83,10 @@ private:
 
 } // namespace
 
-windowProcess::windowProcess(Controller& controller, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_controller(controller) {
+windowProcess::windowProcess(Controller& controller, ProjectPtr project,
+                             const ProcessOptions& options, QWidget* settings)
+    : QWidget(nullptr, Qt::Window), m_controller(controller), project(std::move(project)),
+      options(options), wSettings(settings) {
     setWindowTitle(QStringLiteral("Untitled"));
     // Minimise only: a run cannot be stopped, and the window closes through "Done".
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -24,16 +24,12 @@ class QTimer;
 class windowProcess : public QWidget, public RunOutput {
     Q_OBJECT
 public:
-    // The run goes through the helper of `controller`, which counts it as under way.
-    explicit windowProcess(Controller& controller, QWidget* parent = nullptr);
+    // A window for the run of `options` on `project`, the same record as that of the settings
+    // window `settings` that starts it, which closes when this window closes. The run goes
+    // through the helper of `controller`, which counts it as under way.
+    explicit windowProcess(Controller& controller, ProjectPtr project = {},
+                           const ProcessOptions& options = {}, QWidget* settings = nullptr);
     ~windowProcess() override;
-
-    // The record of the run: the same record as the settings window's.
-    ProjectPtr project;
-    // The settings window that started the run; closed when this window closes.
-    QPointer<QWidget> wSettings;
-    // The options of the run, as the settings window's rules gave them.
-    ProcessOptions options;
 
     // Starts the run with `options` and returns; runUnderWayChanged tells when it is over,
     // result() then what it did.
@@ -92,6 +88,12 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QPushButton* m_btnDone = nullptr;
     Controller& m_controller;
+    // The record of the run: the same record as the settings window's.
+    const ProjectPtr project;
+    // The options of the run, as the settings window's rules gave them.
+    const ProcessOptions options;
+    // The settings window that started the run; closed when this window closes.
+    const QPointer<QWidget> wSettings;
     // Marks the program as running a run for as long as this window's run lasts.
     std::optional<Controller::RunMark> m_runScope;
     RunResult m_result;

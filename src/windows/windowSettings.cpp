@@ -334,14 +334,11 @@ ProcessOptions windowSettings::runOptions() const {
 }
 
 void windowSettings::btnProcess_Action() {
-    auto* run = new windowProcess(m_controller);
-    run->setAttribute(Qt::WA_DeleteOnClose);
     // Read before the window hides: the rules give the same options whatever the window
     // shows, but the run gets them as one value, not by looking at these controls.
-    run->options = runOptions();
+    auto* run = new windowProcess(m_controller, project, runOptions(), this);
+    run->setAttribute(Qt::WA_DeleteOnClose);
     hide();
-    run->project = project;
-    run->wSettings = this;
     run->setWindowTitle(QStringLiteral("Processing ") + project->name);
     run->show();
     run->processProject();

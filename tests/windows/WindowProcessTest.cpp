@@ -101,9 +101,8 @@ private slots:
             auto* settings = new QWidget;
             settings->setAttribute(Qt::WA_DeleteOnClose);
             QPointer<QWidget> settingsGuard = settings;
-            QPointer<windowProcess> w = new windowProcess(m_controller);
+            QPointer<windowProcess> w = new windowProcess(m_controller, {}, {}, settings);
             QSignalSpy newProjects(w.data(), &windowProcess::newProjectWanted);
-            w->wSettings = settings;
             w->show();
             QVERIFY(QTest::qWaitForWindowExposed(w));
             // Before the end of the run, Return and Escape do nothing.
@@ -156,12 +155,10 @@ private slots:
         auto* settings = new QWidget;
         settings->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QWidget> settingsGuard = settings;
-        QPointer<windowProcess> w = new windowProcess(m_controller);
-        w->project = record;
-        w->wSettings = settingsGuard;
-        w->options = {true, 50, true, true, true, true};
-        w->options.removeHTML = textAndArchive;
-        w->options.createZIP = textAndArchive;
+        ProcessOptions options = {true, 50, true, true, true, true};
+        options.removeHTML = textAndArchive;
+        options.createZIP = textAndArchive;
+        QPointer<windowProcess> w = new windowProcess(m_controller, record, options, settings);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
