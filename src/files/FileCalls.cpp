@@ -99,6 +99,21 @@ int FileCalls::write(int fd, const QByteArray& data, const QString&) {
     return 0;
 }
 
+int FileCalls::writeAt(int fd, const char* data, qint64 size, qint64 offset, const QString&) {
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd, data, std::size_t(size), off_t(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += done;
+        size -= done;
+        offset += done;
+    }
+    return 0;
+}
+
 int FileCalls::link(int fd, int folder, const QString& name) {
     // The descriptor's entry in /proc names the file without a name; linking to it with
     // AT_SYMLINK_FOLLOW gives the file a name and needs no privilege.

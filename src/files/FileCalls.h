@@ -36,6 +36,8 @@ public:
     virtual int tryLock(int fd, const QString& name);
     // Writes all of `data` to the file.
     virtual int write(int fd, const QByteArray& data, const QString& name);
+    // Writes all `size` bytes of `data` at `offset` of the file (pwrite).
+    virtual int writeAt(int fd, const char* data, qint64 size, qint64 offset, const QString& name);
     // Gives a file made by createAnonymous the name `name`; EEXIST when the name is taken.
     virtual int link(int fd, int folder, const QString& name);
     // Renames `from` to `to`, replacing a file (never a folder) named `to`.

@@ -176,6 +176,11 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
         fail(name, error);
         return false;
     }
+    addPending(fd, name);
+    return true;
+}
+
+void FileWriter::addPending(int fd, const QString& name) {
     m_calls.startWriteback(fd, name);
     m_pending.push_back({fd, name});
     m_folderChanged = true;
@@ -183,7 +188,47 @@ bool FileWriter::write(const QString& name, const QByteArray& data) {
     // others' sizes too, and their syncs find little left to wait for.
     if (m_pending.size() > kMostPending)
         syncPending();
-    return true;
+}
+
+FileWriter::NewFile::NewFile(FileWriter& writer, int fd, QString temporary, QString name)
+    : m_writer(writer), m_fd(fd), m_temporary(std::move(temporary)), m_name(std::move(name)) {}
+
+FileWriter::NewFile::~NewFile() {
+    if (m_fd < 0)
+        return;
+    m_writer.m_calls.close(m_fd);
+    m_writer.m_calls.unlink(m_writer.m_folder, m_temporary);
+}
+
+int FileWriter::NewFile::writeAt(const char* data, qint64 size, qint64 offset) {
+    return m_writer.m_calls.writeAt(m_fd, data, size, offset, m_name);
+}
+
+std::unique_ptr<FileWriter::NewFile> FileWriter::beginNew(const QString& name) {
+    if (!openFolder()) {
+        fail(name, m_folderError);
+        return nullptr;
+    }
+    int fd = -EEXIST;
+    QString temporary;
+    for (int attempt = 0; attempt < 16 && fd == -EEXIST; ++attempt) {
+        temporary = newTemporaryName();
+        fd = m_calls.createNamed(m_folder, temporary);
+    }
+    if (fd < 0) {
+        fail(name, -fd);
+        return nullptr;
+    }
+    m_folderChanged = true;
+    return std::unique_ptr<NewFile>(new NewFile(*this, fd, temporary, name));
+}
+
+QString FileWriter::finishNew(std::unique_ptr<NewFile> file) {
+    const int error = m_calls.renameNoReplace(m_folder, file->m_temporary, file->m_name);
+    if (error != 0)
+        return FileCalls::reasonOf(error);
+    addPending(std::exchange(file->m_fd, -1), file->m_name);
+    return {};
 }
 
 bool FileWriter::syncOldest() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <vector>
 
 // Every file the program writes into a folder goes through here. A file is written to a
@@ -44,6 +45,39 @@ public:
     // a symbolic link. False when the file could not be put in place; takeFailures() then
     // says why. The data is not durable before syncWritten().
     bool write(const QString& name, const QByteArray& data);
+
+    // A new file written in pieces, at any offset, under a temporary name of ours in the
+    // folder, so that a file too large to hold is never held; finishNew() gives it its name.
+    // Removed again when it goes unfinished.
+    class NewFile {
+    public:
+        ~NewFile();
+        NewFile(const NewFile&) = delete;
+        NewFile& operator=(const NewFile&) = delete;
+
+        // Writes the `size` bytes of `data` at `offset` of the file; 0 or the error.
+        int writeAt(const char* data, qint64 size, qint64 offset);
+        // The name the file is to have.
+        const QString& name() const { return m_name; }
+
+    private:
+        friend class FileWriter;
+        NewFile(FileWriter& writer, int fd, QString temporary, QString name);
+
+        FileWriter& m_writer;
+        // Closed and handed to the writer once the file is in place; -1 then.
+        int m_fd;
+        QString m_temporary;
+        QString m_name;
+    };
+
+    // Begins the new file `name`; null when no temporary file could be made there, and
+    // takeFailures() then says why.
+    std::unique_ptr<NewFile> beginNew(const QString& name);
+
+    // Gives `file` its name without replacing anything there, its data to be synced with the
+    // other files written; empty, or why it could not (the file is gone again then).
+    QString finishNew(std::unique_ptr<NewFile> file);
 
     // Waits until the data of every file written since the last call and then the folder's
     // names are on the disk. A file whose data could not be synced counts as not written
@@ -97,6 +131,8 @@ private:
     bool syncOldest();
     // Syncs the data of every pending file; false when any failed.
     bool syncPending();
+    // Counts the file put in place with `fd` as written, its data to be synced.
+    void addPending(int fd, const QString& name);
 
     QString m_folderPath;
     FileCalls& m_calls;

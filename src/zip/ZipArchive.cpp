@@ -3,8 +3,10 @@
 
 #include "files/FileWriter.h"
 #include "zip/ZipRules.h"
+#include "zip/ZipSource.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -17,28 +19,6 @@ namespace {
 constexpr std::int64_t kPiece = 1 << 16;
 
 using ZipRules::quoted;
-
-// The whole file at `path`, read through the seam, and its modification time; `reason` says
-// why it could not be read, in the system's words.
-QByteArray readWhole(const QString& path, FileCalls& calls, time_t& modified, QString& reason) {
-    QByteArray data;
-    const int fd = calls.openToRead(path);
-    if (fd < 0) {
-        reason = FileCalls::reasonOf(-fd);
-        return data;
-    }
-    struct stat status {};
-    int error = calls.statOpen(fd, path, status);
-    if (error == 0 && S_ISREG(status.st_mode))
-        error = calls.readAll(fd, data, path);
-    calls.close(fd);
-    if (error != 0)
-        reason = FileCalls::reasonOf(error);
-    else if (!S_ISREG(status.st_mode))
-        reason = QStringLiteral("it is not a regular file");
-    modified = status.st_mtime;
-    return data;
-}
 
 // The files put in place so far, taken away again when the archive is refused after all.
 class Placed {
@@ -60,19 +40,10 @@ private:
     QStringList m_names;
 };
 
-// Writes `data` as `name` in the writer's folder without replacing anything there: under a
-// temporary name first, then renamed only if the name is free. Empty, or the reason.
-QString writeNew(FileWriter& writer, const QString& name, const QByteArray& data) {
-    const QString temporary = FileWriter::newTemporaryName();
-    if (!writer.write(temporary, data)) {
-        const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
-        return failures.empty() ? QStringLiteral("it could not be written")
-                                : failures.front().reason;
-    }
-    const QString reason = writer.rename(temporary, name);
-    if (!reason.isEmpty())
-        writer.remove(temporary);
-    return reason;
+// The first reason the writer knows, or `otherwise`.
+QString firstFailure(FileWriter& writer, const QString& otherwise) {
+    const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+    return failures.empty() ? otherwise : failures.front().reason;
 }
 
 } // namespace
@@ -89,7 +60,8 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
     };
 
     QString unreadable;
-    const ZipRules::Archive archive = ZipRules::open(zipPath, calls, unreadable);
+    ZipSource::Failure failure;
+    const ZipRules::Archive archive = ZipRules::open(zipPath, calls, unreadable, &failure);
     if (!archive)
         return refuse(QStringLiteral("it cannot be read (%1)").arg(unreadable));
 
@@ -153,7 +125,7 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
     // The bytes actually unpacked are counted against what each entry declared, which the
     // limits were checked on: an archive that lies about its sizes is stopped there.
     Placed placed(writer);
-    QByteArray data;
+    std::vector<char> piece(kPiece);
     for (const Entry& e : entries) {
         const QString entry = QStringLiteral("its entry ") + quoted(e.name);
         const ZipRules::EntryFile file(zip_fopen_index(archive.get(), e.index, 0));
@@ -162,33 +134,47 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
             return refuse(entry + QStringLiteral(" cannot be read (%1)")
                                       .arg(QString::fromUtf8(zip_strerror(archive.get()))));
         }
-        data.resize(qsizetype(std::min<std::int64_t>(e.size + 1, kPiece)));
+        // Each piece goes to the disk as it is unpacked: a file is never held whole.
+        std::unique_ptr<FileWriter::NewFile> out = writer.beginNew(e.target);
+        if (!out) {
+            const QString reason = firstFailure(writer, QStringLiteral("it could not be made"));
+            placed.removeAll();
+            return refuse(quoted(e.target) + QStringLiteral(" could not be written (") + reason +
+                          QLatin1Char(')'));
+        }
         std::int64_t length = 0;
         for (;;) {
-            if (length == data.size())
-                data.resize(qsizetype(std::min<std::int64_t>(e.size + 1, length + kPiece)));
-            const zip_int64_t read =
-                zip_fread(file.get(), data.data() + length, zip_uint64_t(data.size() - length));
+            const zip_int64_t read = zip_fread(file.get(), piece.data(), zip_uint64_t(kPiece));
             if (read < 0) {
+                out.reset();
                 placed.removeAll();
-                return refuse(entry + QStringLiteral(" cannot be read (%1)")
-                                          .arg(QString::fromUtf8(zip_file_strerror(file.get()))));
+                return refuse(entry +
+                              QStringLiteral(" cannot be read (%1)")
+                                  .arg(failure.reason.isEmpty()
+                                           ? QString::fromUtf8(zip_file_strerror(file.get()))
+                                           : failure.reason));
             }
             if (read == 0)
                 break;
-            length += read;
-            if (length > e.size) {
+            if (read > e.size - length) {
+                out.reset();
                 placed.removeAll();
                 return refuse(entry + QStringLiteral(" holds more data than it declares"));
             }
+            if (const int error = out->writeAt(piece.data(), read, length); error != 0) {
+                out.reset();
+                placed.removeAll();
+                return refuse(quoted(e.target) + QStringLiteral(" could not be written (") +
+                              FileCalls::reasonOf(error) + QLatin1Char(')'));
+            }
+            length += read;
         }
         if (length != e.size) {
+            out.reset();
             placed.removeAll();
             return refuse(entry + QStringLiteral(" holds less data than it declares"));
         }
-        data.resize(qsizetype(length));
-        const QString reason = writeNew(writer, e.target, data);
-        if (!reason.isEmpty()) {
+        if (const QString reason = writer.finishNew(std::move(out)); !reason.isEmpty()) {
             placed.removeAll();
             return refuse(quoted(e.target) + QStringLiteral(" could not be written (") + reason +
                           QLatin1Char(')'));
@@ -220,11 +206,15 @@ ZipArchive::Result ZipArchive::create(const QString& zipPath, const std::vector<
     if (calls.exists(zipPath))
         return fail(QStringLiteral("it exists already"));
 
-    // The sources are read first, so that the archive holds them as they were at one moment
-    // and a missing one is told before anything is written.
-    std::vector<QByteArray> contents;
-    std::vector<time_t> modified;
+    // Every member is looked at before anything is written, so that a missing one is told
+    // first; each is read from the disk in pieces only while the archive is written.
+    struct SourceFree {
+        void operator()(zip_source_t* source) const { zip_source_free(source); }
+    };
+    std::vector<std::unique_ptr<zip_source_t, SourceFree>> sources;
     std::set<QString> names;
+    // The first call of a member's reading or of the archive's writing that failed.
+    ZipSource::Failure failure;
     for (const Member& m : files) {
         bool folder = false;
         const QString problem = ZipRules::nameProblem(m.name, folder);
@@ -234,67 +224,67 @@ ZipArchive::Result ZipArchive::create(const QString& zipPath, const std::vector<
         if (!names.insert(m.name).second)
             return fail(QStringLiteral("two files are named ") + quoted(m.name));
         QString unreadable;
-        contents.push_back(readWhole(m.path, calls, modified.emplace_back(), unreadable));
-        if (!unreadable.isEmpty())
+        zip_source_t* source = ZipSource::open(m.path, calls, unreadable, &failure);
+        if (!source)
             return fail(quoted(m.path) + QStringLiteral(" cannot be read (") + unreadable +
                         QLatin1Char(')'));
+        sources.emplace_back(source);
     }
 
-    // The archive is made in memory and then written as any other file of the program.
+    // The archive goes straight into a new file of the folder under a temporary name, and
+    // takes its name, without replacing anything, only once it is whole.
+    FileWriter writer(target.absolutePath(), calls);
+    std::unique_ptr<FileWriter::NewFile> file;
+    zip_source_t* output = ZipSource::create(writer, target.fileName(), file, failure);
+    if (!output)
+        return fail(FileCalls::reasonOf(ENOMEM));
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!buffer)
-        return fail(QString::fromUtf8(zip_error_strerror(&error)));
-    zip_source_keep(buffer);
-    const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keptBuffer(buffer,
-                                                                               &zip_source_free);
-    ZipRules::Archive archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
+    ZipRules::Archive archive(zip_open_from_source(output, ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!archive) {
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
+        zip_source_free(output);
         return fail(reason);
     }
     zip_error_fini(&error);
     for (std::size_t k = 0; k < files.size(); ++k) {
-        zip_source_t* data = zip_source_buffer(archive.get(), contents[k].constData(),
-                                               zip_uint64_t(contents[k].size()), 0);
         const QByteArray name = files[k].name.toUtf8();
+        zip_stat_t member;
+        const bool dated =
+            zip_source_stat(sources[k].get(), &member) == 0 && (member.valid & ZIP_STAT_MTIME);
         const zip_int64_t index =
-            data ? zip_file_add(archive.get(), name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (data)
-                zip_source_free(data);
+            zip_file_add(archive.get(), name.constData(), sources[k].get(), ZIP_FL_ENC_UTF_8);
+        if (index < 0)
             return fail(QString::fromUtf8(zip_strerror(archive.get())));
-        }
+        // The archive owns the source now.
+        (void)sources[k].release();
         if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0 ||
             zip_file_set_external_attributes(archive.get(), zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFREG | 0644) << 16) != 0 ||
-            zip_file_set_mtime(archive.get(), zip_uint64_t(index), modified[k], 0) != 0)
+            (dated && zip_file_set_mtime(archive.get(), zip_uint64_t(index), member.mtime, 0) != 0))
             return fail(QString::fromUtf8(zip_strerror(archive.get())));
     }
-    if (zip_close(archive.get()) != 0)
-        return fail(QString::fromUtf8(zip_strerror(archive.get())));
+    if (zip_close(archive.get()) != 0) {
+        const QString reason =
+            failure.reason.isEmpty() ? QString::fromUtf8(zip_strerror(archive.get()))
+            : failure.path.isEmpty() ? failure.reason
+                                     : quoted(failure.path) + QStringLiteral(" cannot be read (") +
+                                           failure.reason + QLatin1Char(')');
+        file.reset();
+        return fail(reason);
+    }
     (void)archive.release();
+    if (!file)
+        return fail(QStringLiteral("it would hold no files"));
 
-    QByteArray bytes;
-    zip_stat_t stat;
-    if (zip_source_stat(buffer, &stat) != 0 || zip_source_open(buffer) != 0)
-        return fail(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer))));
-    bytes.resize(qsizetype(stat.size));
-    const zip_int64_t read = zip_source_read(buffer, bytes.data(), zip_uint64_t(bytes.size()));
-    zip_source_close(buffer);
-    if (read != zip_int64_t(bytes.size()))
-        return fail(QString::fromUtf8(zip_error_strerror(zip_source_error(buffer))));
-
-    FileWriter writer(target.absolutePath(), calls);
-    if (const QString reason = writeNew(writer, target.fileName(), bytes); !reason.isEmpty())
+    if (const QString reason = writer.finishNew(std::move(file)); !reason.isEmpty())
         return fail(reason);
     if (!writer.syncWritten()) {
-        const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+        const QString reason = firstFailure(writer, QString());
         writer.remove(target.fileName());
-        return fail(QStringLiteral("it could not be synced to the disk (") +
-                    (failures.empty() ? QString() : failures.front().reason) + QLatin1Char(')'));
+        return fail(QStringLiteral("it could not be synced to the disk (") + reason +
+                    QLatin1Char(')'));
     }
     result.ok = true;
     for (const Member& m : files)

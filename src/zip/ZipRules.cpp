@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zip/ZipRules.h"
 
-#include "zip/ZipSource.h"
-
 #include <QFileInfo>
 #include <QStringList>
 #include <sys/stat.h>
@@ -18,15 +16,17 @@ QString refusal(const QString& zipPath, const QString& reason) {
         .arg(quoted(QFileInfo(zipPath).fileName()), reason);
 }
 
-Archive open(const QString& path, FileCalls& calls, QString& reason) {
-    zip_source_t* source = ZipSource::open(path, calls, reason);
+Archive open(const QString& path, FileCalls& calls, QString& reason, ZipSource::Failure* failure) {
+    zip_source_t* source = ZipSource::open(path, calls, reason, failure);
     if (!source)
         return nullptr;
     zip_error_t error;
     zip_error_init(&error);
     Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive) {
-        reason = QString::fromUtf8(zip_error_strerror(&error));
+        reason = failure && !failure->reason.isEmpty()
+                     ? failure->reason
+                     : QString::fromUtf8(zip_error_strerror(&error));
         zip_source_free(source);
     }
     zip_error_fini(&error);

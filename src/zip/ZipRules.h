@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/FileCalls.h"
+#include "zip/ZipSource.h"
 
 #include <QString>
 #include <memory>
@@ -30,8 +31,10 @@ QString quoted(const QString& name);
 QString refusal(const QString& zipPath, const QString& reason);
 
 // Opens the archive at `path` to read, its consistency checked, through the file seam; null
-// with `reason` set (the system's or libzip's words) when it cannot be read.
-Archive open(const QString& path, FileCalls& calls, QString& reason);
+// with `reason` set (the system's or libzip's words) when it cannot be read. A later failure of
+// the system's calls while reading it goes to `failure`, which must outlive the archive.
+Archive open(const QString& path, FileCalls& calls, QString& reason,
+             ZipSource::Failure* failure = nullptr);
 
 // Why `name` cannot be a file of its own at the top of a folder; empty when it can.
 // `folderEntry` is set when the name is that of a folder ("x/").

@@ -167,6 +167,41 @@ TEST(FileWriter, LargeRunsStayWholeWhileTheirWritebackIsUnderWay) {
             << "part " << i + 1;
 }
 
+// A file written in pieces (an extracted zip entry, an archive) is under a temporary name
+// until it is finished, takes its name only when nothing has it, and leaves nothing when it
+// is dropped unfinished or cannot take its name.
+TEST(FileWriter, AFileWrittenInPiecesTakesItsNameOnlyWhenWhole) {
+    QTemporaryDir tmp;
+    QFile mine(tmp.filePath(QStringLiteral("taken.gpx")));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    FileWriter writer(tmp.path());
+
+    auto whole = writer.beginNew(QStringLiteral("new.gpx"));
+    ASSERT_TRUE(whole);
+    // Out of order, as an archive's headers are written after its data.
+    ASSERT_EQ(whole->writeAt("world", 5, 6), 0);
+    ASSERT_EQ(whole->writeAt("hello ", 6, 0), 0);
+    EXPECT_FALSE(filesIn(tmp.path()).contains(QStringLiteral("new.gpx")));
+    EXPECT_EQ(writer.finishNew(std::move(whole)), QString());
+
+    auto dropped = writer.beginNew(QStringLiteral("dropped.gpx"));
+    ASSERT_TRUE(dropped);
+    ASSERT_EQ(dropped->writeAt("half", 4, 0), 0);
+    dropped.reset();
+
+    auto clash = writer.beginNew(QStringLiteral("taken.gpx"));
+    ASSERT_TRUE(clash);
+    ASSERT_EQ(clash->writeAt("theirs", 6, 0), 0);
+    EXPECT_EQ(writer.finishNew(std::move(clash)), QStringLiteral("File exists"));
+
+    EXPECT_TRUE(writer.syncWritten());
+    EXPECT_EQ(filesIn(tmp.path()), (QStringList{"new.gpx", "taken.gpx"}));
+    EXPECT_EQ(contentOf(tmp.filePath("new.gpx")), QByteArray("hello world"));
+    EXPECT_EQ(contentOf(tmp.filePath("taken.gpx")), QByteArray("mine"));
+}
+
 // Two runs in one folder (scripts may start them): the one that starts second must not take
 // a temporary file that the other is writing for a leftover of a killed run.
 TEST(FileWriter, LeftoversAreRemovedButNotTheFilesOfARunUnderWay) {

@@ -122,7 +122,7 @@ TEST(FileSeam, EachReadOfAZipCanFailAndLeavesNothing) {
     QTemporaryDir tmp;
     const QString zip = tmp.filePath(QStringLiteral("1234567.zip"));
     ASSERT_TRUE(writeZip(zip, queryZipEntries({}, true)));
-    for (const char* call : {"openToRead", "statOpen", "readAt"}) {
+    for (const char* call : {"statPath", "openToRead", "readAt"}) {
         SCOPED_TRACE(call);
         OneFailingCall calls(QString::fromLatin1(call), QStringLiteral("1234567.zip"));
         const PocketQueryZip::Result result = PocketQueryZip::open(zip, calls);
@@ -146,7 +146,7 @@ TEST(FileSeam, EachReadOfAnArchivesMemberCanFail) {
     const QString part = tmp.filePath(QStringLiteral("Q part 1.gpx"));
     writeFile(part, "<gpx/>");
     const QString zip = tmp.filePath(QStringLiteral("Q.zip"));
-    for (const char* call : {"openToRead", "statOpen", "readAll"}) {
+    for (const char* call : {"statPath", "openToRead", "readAt"}) {
         SCOPED_TRACE(call);
         OneFailingCall calls(QString::fromLatin1(call), QStringLiteral("Q part 1.gpx"));
         const ZipArchive::Result result =

@@ -415,6 +415,10 @@ TEST(ZipOption, AnArchiveThatCannotBeWrittenIsToldAndNotDone) {
             EXPECT_TRUE(last.endsWith(u'.')) << last.toStdString();
             EXPECT_FALSE(last.endsWith(QStringLiteral("..")));
             EXPECT_GT(last.size(), lead.size() + 1);
+            // The system's reason, not the zip library's.
+            EXPECT_TRUE(last.contains(QStringLiteral("No space left on device")))
+                << last.toStdString();
+            EXPECT_FALSE(last.contains(QStringLiteral("Write error"))) << last.toStdString();
         } else {
             EXPECT_EQ(last, c.line);
         }

@@ -15,3 +15,11 @@ int FailingWriteCalls::write(int fd, const QByteArray& data, const QString& name
     NoSyncCalls::write(fd, data.left(data.size() / 2), name);
     return ENOSPC;
 }
+
+int FailingWriteCalls::writeAt(int fd, const char* data, qint64 size, qint64 offset,
+                               const QString& name) {
+    if (s_writesLeft == 0 || --s_writesLeft > 0)
+        return NoSyncCalls::writeAt(fd, data, size, offset, name);
+    NoSyncCalls::writeAt(fd, data, size / 2, offset, name);
+    return ENOSPC;
+}

@@ -15,6 +15,8 @@ public:
 
     // Writes, or fails as a full disk would when the fault's turn has come.
     int write(int fd, const QByteArray& data, const QString& name) override;
+    // The same for a write at an offset (a file written in pieces).
+    int writeAt(int fd, const char* data, qint64 size, qint64 offset, const QString& name) override;
 
 private:
     // Writes left until the failing one, that one included; 0 when no fault is set.
