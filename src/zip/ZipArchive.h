@@ -49,8 +49,8 @@ public:
     // regular file or folder, an encrypted entry, two entries of one name, a file that exists
     // in the folder already, more than the limits allow (by the sizes the archive declares
     // and by the bytes actually unpacked), and an archive libzip cannot read (its reason is
-    // given). Each file is written through FileWriter under a temporary name, put under its
-    // name in the folder without replacing anything, and synced with the folder. That name is
+    // given). Each file is unpacked in pieces through FileWriter under a temporary name, put under
+    // its name in the folder without replacing anything, and synced with the folder. That name is
     // `nameInFolder` of its name in the archive (by default the same); the messages use the
     // archive's names, and Result::files the folder's.
     using NameMap = std::function<QString(const QString&)>;
@@ -59,9 +59,10 @@ public:
                           const ZipLimits& limits = ZipLimits(), const NameMap& nameInFolder = {});
 
     // Writes one archive `zipPath` holding `files` under their names, deflated, with UTF-8
-    // names and each file's modification time. Never over an existing file: the archive is
-    // written under a temporary name in its folder, renamed without replacing anything and
-    // synced with the folder. On success files lists the names put into it.
+    // names and each file's modification time, each read from the disk in pieces while the
+    // archive is written. Never over an existing file: the archive is written under a temporary
+    // name in its folder, renamed without replacing anything and synced with the folder. On success
+    // files lists the names put into it.
     static Result create(const QString& zipPath, const std::vector<Member>& files,
                          FileCalls& calls = FileCalls::system());
 };
