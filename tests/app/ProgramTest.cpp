@@ -17,6 +17,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -73,6 +74,24 @@ Result runToEnd(const QString& program, const QStringList& arguments,
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+// The inode number of the file or folder at `path`, as text.
+QString inodeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0
+               ? QString::number(status.st_ino)
+               : QStringLiteral("missing");
+}
+
+// LD_PRELOAD for the program under test with `module`, after the sanitizer's runtime when
+// the program has one.
+QString preloading(const char* module) {
+#ifdef MORVANE_PRELOAD_FIRST
+    return QStringLiteral(MORVANE_PRELOAD_FIRST ":") + QString::fromUtf8(module);
+#else
+    return QString::fromUtf8(module);
+#endif
 }
 
 // One start of the program with windows, on the offscreen platform, watched through its
@@ -527,12 +546,7 @@ private slots:
             arguments << folder;
         }
         QProcessEnvironment env;
-#ifdef MORVANE_PRELOAD_FIRST
-        env.insert(QStringLiteral("LD_PRELOAD"),
-                   QStringLiteral(MORVANE_PRELOAD_FIRST ":" MORVANE_HOLD_AT_OPEN_MODULE));
-#else
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(MORVANE_HOLD_AT_OPEN_MODULE));
-#endif
+        env.insert(QStringLiteral("LD_PRELOAD"), preloading(MORVANE_HOLD_AT_OPEN_MODULE));
         env.insert(QStringLiteral("MORVANE_HOLD_AT_OPEN"), held);
         const QString hold = marks.filePath(QStringLiteral("load"));
         env.insert(QStringLiteral("MORVANE_HOLD_SIGNALS"), hold);
@@ -562,6 +576,47 @@ private slots:
             QCOMPARE(
                 QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                 before);
+    }
+
+    // A run syncs what it wrote by its own descriptors, never the whole file system, and every
+    // part and then the folder are on the disk before the source is removed.
+    void theRunSyncsItsOwnFilesBeforeTheSourceGoes() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("1234567");
+        pq.caches = 300;
+        const QString folder = writePocketQuery(tmp.path(), pq);
+        const QString log = tmp.filePath(QStringLiteral("syncs.log"));
+        QProcessEnvironment env = withoutDisplay();
+        env.insert(QStringLiteral("LD_PRELOAD"), preloading(MORVANE_SYNC_LOG_MODULE));
+        env.insert(QStringLiteral("MORVANE_SYNC_LOG"), log);
+        const Result run = runToEnd(QStringLiteral(MORVANE_PROGRAM),
+                                    {QStringLiteral("--process"), folder, QStringLiteral("--split"),
+                                     QStringLiteral("50"), QStringLiteral("--delete-source")},
+                                    env);
+        QCOMPARE(run.exitCode, 0);
+
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList calls =
+            QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!calls.contains(QStringLiteral("sync")), qPrintable(calls.join(u'|')));
+        QVERIFY2(!calls.contains(QStringLiteral("syncfs")), qPrintable(calls.join(u'|')));
+        const qsizetype unlinked = calls.indexOf(QStringLiteral("unlink 1234567.gpx"));
+        QVERIFY2(unlinked > 0, qPrintable(calls.join(u'|')));
+        const QStringList parts =
+            QDir(folder).entryList({QStringLiteral("* part *.gpx")}, QDir::Files, QDir::Name);
+        QVERIFY(parts.size() > 1);
+        qsizetype lastPart = -1;
+        for (const QString& part : parts) {
+            const qsizetype synced =
+                calls.indexOf(QStringLiteral("fdatasync ") + inodeOf(folder + u'/' + part));
+            QVERIFY2(synced >= 0 && synced < unlinked, qPrintable(part));
+            lastPart = std::max(lastPart, synced);
+        }
+        const qsizetype folderSynced =
+            calls.indexOf(QStringLiteral("fsync ") + inodeOf(folder), lastPart);
+        QVERIFY2(folderSynced > lastPart && folderSynced < unlinked, qPrintable(calls.join(u'|')));
     }
 
     // Close Window during a run is refused; the program ends once the run is over and its
