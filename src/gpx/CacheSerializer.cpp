@@ -4,6 +4,7 @@
 #include "text/HtmlText.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <strings.h>
 #include <utility>
@@ -67,14 +68,37 @@ bool hasLocalName(pugi::xml_node element, const char* local) {
     return std::strcmp(colon ? colon + 1 : name, local) == 0;
 }
 
-// Calls `f` with each description of a cache: the short_description and long_description
-// children of its cache children.
+// The namespace of `element`'s name: the declaration of its prefix, or the default one, on
+// the element or the nearest ancestor that has one; empty where none is in scope.
+std::string_view namespaceOf(pugi::xml_node element) {
+    const char* name = element.name();
+    const char* colon = std::strchr(name, ':');
+    const std::string declaration = colon ? "xmlns:" + std::string(name, colon) : "xmlns";
+    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent())
+        if (const pugi::xml_attribute a = n.attribute(declaration.c_str()))
+            return a.value();
+    return {};
+}
+
+// Whether `element` is Groundspeak's description: named so in the namespace of any version
+// of its cache data, whatever the prefix. Another program's element of the same name is not,
+// in whatever namespace or under whatever prefix; one whose name is in no declared namespace
+// (a document that declares none) is taken for Groundspeak's, as nothing else can be meant.
+bool isDescription(pugi::xml_node element) {
+    if (!hasLocalName(element, "short_description") && !hasLocalName(element, "long_description"))
+        return false;
+    const std::string_view space = namespaceOf(element);
+    return space.empty() || space.starts_with("http://www.groundspeak.com/cache/") ||
+           space.starts_with("https://www.groundspeak.com/cache/");
+}
+
+// Calls `f` with each description of a cache: Groundspeak's short_description and
+// long_description children of its cache children.
 template <typename F> void forEachDescription(pugi::xml_node cache, F f) {
     for (const pugi::xml_node data : cache.children())
         if (data.type() == pugi::node_element && hasLocalName(data, "cache"))
             for (const pugi::xml_node d : data.children())
-                if (d.type() == pugi::node_element &&
-                    (hasLocalName(d, "short_description") || hasLocalName(d, "long_description")))
+                if (d.type() == pugi::node_element && isDescription(d))
                     f(d);
 }
 

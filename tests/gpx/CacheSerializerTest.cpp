@@ -154,14 +154,49 @@ TEST(CacheSerializer, DescriptionsAreEmptiedOrTurnedIntoPlainText) {
                             "y</groundspeak:long_description>")),
          1,
          0},
-        {"any prefix counts, descriptions elsewhere do not",
+        {"any prefix of Groundspeak's namespace counts, descriptions elsewhere do not",
          {false, true},
          "<wpt lat=\"1\" lon=\"2\"><long_description>top</long_description><gs:cache "
-         "xmlns:gs=\"urn:gs\"><gs:short_description>s</gs:short_description><x><gs:long_"
-         "description>deep</gs:long_description></x></gs:cache></wpt>",
+         "xmlns:gs=\"http://www.groundspeak.com/cache/1/1\"><gs:short_description>s</"
+         "gs:short_description><x><gs:long_description>deep</gs:long_description></x></"
+         "gs:cache></wpt>",
          "<wpt lat=\"1\" lon=\"2\"><long_description>top</long_description><gs:cache "
-         "xmlns:gs=\"urn:gs\"><gs:short_description></gs:short_description><x><gs:long_"
-         "description>deep</gs:long_description></x></gs:cache></wpt>",
+         "xmlns:gs=\"http://www.groundspeak.com/cache/1/1\"><gs:short_description></"
+         "gs:short_description><x><gs:long_description>deep</gs:long_description></x></"
+         "gs:cache></wpt>",
+         0,
+         1},
+        // Another program's elements of the same local name are its data, not a description.
+        {"a foreign prefix is copied untouched",
+         {true, true},
+         waypoint(cacheData("<x:long_description xmlns:x=\"urn:other\">keep <b>it</b></"
+                            "x:long_description>")),
+         waypoint(cacheData("<x:long_description xmlns:x=\"urn:other\">keep <b>it</b></"
+                            "x:long_description>")),
+         0,
+         0},
+        {"a foreign default namespace is copied untouched",
+         {true, true},
+         waypoint(cacheData("<short_description xmlns=\"urn:other\">keep</short_description>")),
+         waypoint(cacheData("<short_description xmlns=\"urn:other\">keep</short_description>")),
+         0,
+         0},
+        {"Groundspeak's prefix bound to another namespace is copied untouched",
+         {true, true},
+         "<wpt lat=\"1\" lon=\"2\"><groundspeak:cache xmlns:groundspeak=\"urn:other\">"
+         "<groundspeak:long_description>keep</groundspeak:long_description></"
+         "groundspeak:cache></wpt>",
+         "<wpt lat=\"1\" lon=\"2\"><groundspeak:cache xmlns:groundspeak=\"urn:other\">"
+         "<groundspeak:long_description>keep</groundspeak:long_description></"
+         "groundspeak:cache></wpt>",
+         0,
+         0},
+        {"a prefix no declaration binds is taken for Groundspeak's",
+         {false, true},
+         "<wpt lat=\"1\" lon=\"2\"><gs:cache><gs:long_description>gone</"
+         "gs:long_description></gs:cache></wpt>",
+         "<wpt lat=\"1\" lon=\"2\"><gs:cache><gs:long_description></gs:long_description></"
+         "gs:cache></wpt>",
          0,
          1},
         // A description is found in the cache's text by what it is written as: the same
