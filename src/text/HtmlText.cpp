@@ -19,6 +19,9 @@
 
 namespace {
 
+// The deepest list level whose items are indented further than the level above.
+constexpr std::size_t kDeepestIndent = 5;
+
 // How an element shapes the text around it.
 enum class Kind {
     Inline,    // flows with the text (b, span, unknown elements)
@@ -199,7 +202,10 @@ public:
         }
         case Kind::Item: {
             m_layout.breakLines(1);
-            const std::size_t depth = std::max<std::size_t>(m_lists.size(), 1);
+            // Indented by two spaces a level down to a few levels, and no further: a hostile
+            // nesting thousands deep would otherwise write each item's indent, and the text
+            // would grow with the square of the description.
+            const std::size_t depth = std::clamp<std::size_t>(m_lists.size(), 1, kDeepestIndent);
             std::string marker(2 * (depth - 1), ' ');
             if (!m_lists.empty() && m_lists.back().ordered)
                 marker += std::to_string(m_lists.back().number++) + ". ";

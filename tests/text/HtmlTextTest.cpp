@@ -129,6 +129,37 @@ TEST(HtmlText, BrokenInputNeverFailsAndGivesUtf8) {
     EXPECT_EQ(HtmlText::toPlainText("caf\xE9 <p>\xEF\xBF\xBF!"), "caf\xEF\xBF\xBD\n\n!");
 }
 
+// A hostile description nests lists, definitions or tables thousands deep: the text stays
+// within twice the description plus a little, since indentation stops growing after a few
+// levels.
+TEST(HtmlText, DeepNestingGivesTextOfTheDescriptionsOrder) {
+    const auto nested = [](const std::string& open, const std::string& close, int depth) {
+        std::string html;
+        for (int i = 0; i < depth; ++i)
+            html += open;
+        for (int i = 0; i < depth; ++i)
+            html += close;
+        return html;
+    };
+    const struct {
+        const char* what;
+        std::string html;
+    } cases[] = {
+        {"lists", nested("<ul><li>x", "</li></ul>", 20000)},
+        {"ordered lists", nested("<ol><li>x", "</li></ol>", 20000)},
+        {"definitions", nested("<dl><dt>t<dd>x", "</dd></dl>", 20000)},
+        {"tables", nested("<table><tr><td>x", "</td></tr></table>", 20000)},
+    };
+    for (const auto& c : cases) {
+        const std::string text = HtmlText::toPlainText(c.html);
+        EXPECT_LE(text.size(), 2 * c.html.size() + 1024) << c.what;
+        EXPECT_NE(text.find('x'), std::string::npos) << c.what;
+    }
+    // Five levels are indented, deeper ones stand at the fifth.
+    EXPECT_EQ(HtmlText::toPlainText(nested("<ul><li>x", "</li></ul>", 7)),
+              "- x\n  - x\n    - x\n      - x\n        - x\n        - x\n        - x");
+}
+
 TEST(HtmlText, ALongDescription) {
     // 70,000 characters of the markup a long multi-stage listing holds.
     std::string html;
