@@ -43,6 +43,7 @@ void ConsoleOutput::print(const QString& line) {
 }
 
 void ConsoleOutput::message(const QString& text) {
+    m_said << text;
     if (!printLine(m_messages, QStringLiteral("message: ") + text) || std::fflush(m_messages) != 0)
         m_lost = true;
 }

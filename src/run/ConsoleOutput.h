@@ -4,6 +4,7 @@
 #include "run/RunOutput.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 
 // A run's output on the console: the log goes to stdout with each carriage return printed as
@@ -26,6 +27,8 @@ public:
 
     // Whether some of the log or a message could not be written.
     bool outputLost() const { return m_lost; }
+    // Whether `text` went to stderr as a message.
+    bool said(const QString& text) const { return m_said.contains(text); }
 
     // `text` with every control character (C0, DEL, C1) as "\x" and two hex digits.
     static QString visible(const QString& text);
@@ -38,6 +41,8 @@ private:
     void print(const QString& line);
 
     std::FILE* m_log;
+    // The messages written, so that what is said once is not said again.
+    QStringList m_said;
     std::FILE* m_messages;
     bool m_lost = false;
 };

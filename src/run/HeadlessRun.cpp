@@ -86,9 +86,17 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
     project record;
     record.name = folder.name();
     record.path = folder.absolutePath();
+    // Why a file that is there counts as not found (a fifo, a file that cannot be read), for
+    // the refusal to say instead of "not in the folder".
+    QString gpxReason;
+    QString prcReason;
     try {
-        scanProject(record, [out](const ScanFact& fact) {
+        scanProject(record, [out, &gpxReason, &prcReason](const ScanFact& fact) {
             printLine(out, captionOf(fact.kind) + u' ' + fact.text);
+            if (fact.kind == ScanFact::Kind::GpxFile)
+                gpxReason = fact.reason;
+            else if (fact.kind == ScanFact::Kind::PrcFile)
+                prcReason = fact.reason;
         });
     } catch (const Failure& e) {
         std::fflush(out);
@@ -114,18 +122,26 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
     const QString gpxName = record.name + QStringLiteral(".gpx");
     const QString prcName = record.name + QStringLiteral(".prc");
     const QString where = folder.displayName();
+    // "NAME is not in the folder", or why the file there does not count.
+    const auto missing = [&where](const QString& name, QString reason) {
+        if (reason.isEmpty())
+            return QStringLiteral("%1 is not in the folder %2").arg(name, where);
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        return reason;
+    };
     if (request.split && !states.splitEnabled) {
-        printLine(err, QStringLiteral("%1 is not in the folder %2: there is nothing to split.")
-                           .arg(gpxName, where));
+        printLine(err,
+                  missing(gpxName, gpxReason) + QStringLiteral(": there is nothing to split."));
         return kCannotServe;
     }
     if (request.renamePrc && !states.renamePrcEnabled) {
-        printLine(err, in.prcFound ? QStringLiteral("%1 is not in the folder %2: without it there "
-                                                    "is no Pocket Query name to rename %3 to.")
-                                         .arg(gpxName, where, prcName)
-                                   : QStringLiteral("%1 is not in the folder %2: there is "
-                                                    "nothing to rename.")
-                                         .arg(prcName, where));
+        printLine(err, in.prcFound ? missing(gpxName, gpxReason) +
+                                         QStringLiteral(": without it there is no Pocket Query "
+                                                        "name to rename %1 to.")
+                                             .arg(prcName)
+                                   : missing(prcName, prcReason) +
+                                         QStringLiteral(": there is nothing to rename."));
         return kCannotServe;
     }
     OptionRules::Marks marks;
@@ -148,7 +164,13 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
         std::fputs(kStoppedForMemory, err);
         std::fflush(err);
     }
-    if (!result.complete())
+    if (!result.complete()) {
+        // Whoever reads only the errors (a script, cron's mail) learns every step that was
+        // not done, not only those a window would have put in a message box.
+        for (const QString& line : result.notDone)
+            if (!console.said(line))
+                printLine(err, line);
         return kNotAllDone;
+    }
     return factsLost || console.outputLost() ? kOutputLost : kDone;
 }

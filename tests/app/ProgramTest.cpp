@@ -324,7 +324,7 @@ private slots:
         QTest::newRow("--zip alone")
             << "good" << QStringList{"--zip"} << 2 << ""
             << "--zip needs --split K or --rename-prc." << same << QStringList{};
-        // 3: the run took place, something asked was not done.
+        // 3: the run took place, something asked was not done; the error output says what.
         QTest::newRow("a part cannot be written")
             << "partIsFolder" << all << 3 << "Splitting stopped."
             << "My Query part 2.gpx: Is a directory."
@@ -337,11 +337,13 @@ private slots:
         QTest::newRow("the .prc name is taken")
             << "prcTaken" << QStringList{"--rename-prc"} << 3
             << "12345.prc has kept its name because My Query.prc already exists"
-            << "-" << QStringList{"12345.prc", "My Query.prc"} << QStringList{};
+            << "12345.prc has kept its name because My Query.prc already exists"
+            << QStringList{"12345.prc", "My Query.prc"} << QStringList{};
         QTest::newRow("the archive's name is taken")
             << "zipTaken" << QStringList{"--rename-prc", "--zip"} << 3
             << "Zip archive My Query.zip could not be created: it already exists in the folder."
-            << "-" << QStringList{"My Query.prc", "My Query.zip"} << QStringList{"12345.prc"};
+            << "Zip archive My Query.zip could not be created: it already exists in the folder."
+            << QStringList{"My Query.prc", "My Query.zip"} << QStringList{"12345.prc"};
         QTest::newRow("a read-only folder") << "readOnly" << all << 3 << "Splitting stopped."
                                             << "Read-only file system" << same << QStringList{};
         QTest::newRow("a full disk")
