@@ -63,7 +63,7 @@ ZipArchive::Result ZipArchive::extract(const QString& zipPath, const QString& ta
     ZipSource::Failure failure;
     const ZipRules::Archive archive = ZipRules::open(zipPath, calls, unreadable, &failure);
     if (!archive)
-        return refuse(QStringLiteral("it cannot be read (%1)").arg(unreadable));
+        return refuse(unreadable);
 
     // Every entry is checked by what the archive declares before anything is written.
     struct Entry {

@@ -17,16 +17,24 @@ QString refusal(const QString& zipPath, const QString& reason) {
 }
 
 Archive open(const QString& path, FileCalls& calls, QString& reason, ZipSource::Failure* failure) {
+    const auto unreadable = [](const QString& why) {
+        return QStringLiteral("it cannot be read (%1)").arg(why);
+    };
     zip_source_t* source = ZipSource::open(path, calls, reason, failure);
-    if (!source)
+    if (!source) {
+        reason = unreadable(reason);
         return nullptr;
+    }
     zip_error_t error;
     zip_error_init(&error);
     Archive archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive) {
-        reason = failure && !failure->reason.isEmpty()
-                     ? failure->reason
-                     : QString::fromUtf8(zip_error_strerror(&error));
+        // libzip's index of names finds a name twice before anything of ours can look, and
+        // would only say "File already exists".
+        reason = failure && !failure->reason.isEmpty() ? unreadable(failure->reason)
+                 : zip_error_code_zip(&error) == ZIP_ER_EXISTS
+                     ? QStringLiteral("it holds two entries of the same name")
+                     : unreadable(QString::fromUtf8(zip_error_strerror(&error)));
         zip_source_free(source);
     }
     zip_error_fini(&error);

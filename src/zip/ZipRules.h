@@ -31,8 +31,10 @@ QString quoted(const QString& name);
 QString refusal(const QString& zipPath, const QString& reason);
 
 // Opens the archive at `path` to read, its consistency checked, through the file seam; null
-// with `reason` set (the system's or libzip's words) when it cannot be read. A later failure of
-// the system's calls while reading it goes to `failure`, which must outlive the archive.
+// with `reason` set when it cannot be: why the archive is refused, as the words after "The zip
+// file X cannot be extracted:" ("it cannot be read (...)" with the system's or libzip's words). A
+// later failure of the system's calls while reading it goes to `failure`, which must outlive the
+// archive.
 Archive open(const QString& path, FileCalls& calls, QString& reason,
              ZipSource::Failure* failure = nullptr);
 

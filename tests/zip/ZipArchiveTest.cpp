@@ -83,8 +83,8 @@ TEST(ZipArchive, ExtractsAWholeArchiveOrNothing) {
         {"two entries of one name",
          {{"Query.gpx", kGpx}, {"Query.gpx", kGpx}},
          {},
-         // libzip's consistency check finds them first.
-         "it cannot be read (File already exists)",
+         // libzip's index of names finds them first; said in our words, not its own.
+         "it holds two entries of the same name",
          {}},
         {"a file of the same name in the folder",
          {{"Query.prc", kPrc}, {"Query.gpx", kGpx}},
