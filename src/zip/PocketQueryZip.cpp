@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -179,17 +180,27 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
                 return result;
             }
         }
-        const ZipArchive::Result extracted =
-            ZipArchive::extract(zipPath, parent.absoluteFilePath(temporary), calls, limits, names);
+        // Everything in it is ours: the folder was made empty a moment ago under a name no
+        // one else uses.
         const auto removeTemporary = [&] {
-            const int folderFd = calls.openFolder(parent.absoluteFilePath(temporary));
+            const QString path = parent.absoluteFilePath(temporary);
+            const int folderFd = calls.openFolder(path);
             if (folderFd >= 0) {
-                for (const QString& file : extracted.files)
+                for (const QString& file : calls.listFiles(path))
                     calls.unlink(folderFd, file);
                 calls.close(folderFd);
             }
             calls.removeFolder(parentFd, temporary);
         };
+        ZipArchive::Result extracted;
+        try {
+            extracted = ZipArchive::extract(zipPath, parent.absoluteFilePath(temporary), calls,
+                                            limits, names);
+        } catch (const std::bad_alloc&) {
+            removeTemporary();
+            result.message = refusal(zipPath, QStringLiteral("the memory ran out"));
+            return result;
+        }
         // An archive of no files would open as an empty folder, which helps nobody.
         if (!extracted.ok || extracted.files.isEmpty()) {
             removeTemporary();
