@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -201,9 +202,12 @@ void windowSettings::initProject() {
     scanned->path = project->path;
     // Made here: where memory runs out, the words to say so cannot be.
     const QString outOfMemory = scanOutOfMemoryText(project->path);
+    // The moment the folder was opened, taken here: the local time zone is the C library's
+    // state, which two scans at once would otherwise both read and renew.
+    const QDateTime opened = QDateTime::currentDateTime();
     m_controller.async().start<ScanOutcome>(
         this,
-        [this, scanned, outOfMemory](Async::Task& task) -> ScanOutcome {
+        [this, scanned, outOfMemory, opened](Async::Task& task) -> ScanOutcome {
             const FactSink toWindow = [this, &task](const ScanFact& fact) {
                 task.post([this, fact] {
                     if (m_loading)
@@ -211,7 +215,7 @@ void windowSettings::initProject() {
                 });
             };
             try {
-                scanProject(*scanned, toWindow);
+                scanProject(*scanned, toWindow, opened);
             } catch (const Failure& e) {
                 return {scanned, e.message()};
             } catch (const std::bad_alloc&) {
