@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zip/ZipRules.h"
 
+#include "files/FileWriter.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <sys/stat.h>
@@ -60,9 +62,13 @@ QString nameProblem(QString name, bool& folderEntry) {
 
 QString entryProblem(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
                      bool& folderEntry) {
-    if (QString problem = nameProblem(QString::fromUtf8(stat.name), folderEntry);
-        !problem.isEmpty())
+    const QString name = QString::fromUtf8(stat.name);
+    if (QString problem = nameProblem(name, folderEntry); !problem.isEmpty())
         return problem;
+    // The next run in the folder would take such a file for a leftover of its own and remove
+    // it; refused now, the user learns of it while the zip is still at hand.
+    if (!folderEntry && FileWriter::isTemporaryName(name))
+        return QStringLiteral("is named like the program's own temporary files, which it removes");
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     zip_file_get_external_attributes(archive, index, 0, &system, &attributes);
