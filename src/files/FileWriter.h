@@ -34,8 +34,6 @@ public:
     // Whether `name` is that of a temporary file this program writes where the file system
     // has no files without a name: ".morvane-" + ten letters or digits + ".tmp".
     static bool isTemporaryName(const QString& name);
-    // A new name of that kind, its random part drawn afresh.
-    static QString newTemporaryName();
 
     // Removes the temporary files of ours that an interrupted run left in the folder (files
     // only, never anything else, nor those another run is writing); returns their names.
@@ -57,8 +55,6 @@ public:
 
         // Writes the `size` bytes of `data` at `offset` of the file; 0 or the error.
         int writeAt(const char* data, qint64 size, qint64 offset);
-        // The name the file is to have.
-        const QString& name() const { return m_name; }
 
     private:
         friend class FileWriter;
@@ -118,6 +114,8 @@ private:
         QString name;
     };
 
+    // A new name of the kind isTemporaryName() knows, its random part drawn afresh.
+    static QString newTemporaryName();
     bool openFolder();
     void fail(const QString& name, int error);
     void fail(const QString& name, const QString& reason);

@@ -41,8 +41,8 @@ private:
     void print(const QString& line);
 
     std::FILE* m_log;
-    // The messages written, so that what is said once is not said again.
-    QStringList m_said;
     std::FILE* m_messages;
     bool m_lost = false;
+    // The messages written, so that what is said once is not said again.
+    QStringList m_said;
 };
