@@ -9,6 +9,7 @@
 
 #include "files/Failure.h"
 #include "gpx/FolderScan.h"
+#include "gpx/GpxLoader.h"
 #include "gpx/GpxText.h"
 #include "run/ProcessingRun.h"
 
@@ -137,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Only elements from the first waypoint on are caches: never a negative count, none
     // without a waypoint, and comments or instructions between waypoints count for nothing.
-    const qsizetype caches = GpxLayout(record->xcontent).cacheCount();
-    if (caches < 0 || caches != elementsFromFirstWaypoint(record->xcontent))
+    // Read whole, independently of the scan's reading a piece at a time.
+    const auto whole = loadGpxDocument(record->GPXFile);
+    const qsizetype caches = GpxLayout(whole->document_element()).cacheCount();
+    if (caches < 0 || caches != elementsFromFirstWaypoint(whole->document_element()))
         std::abort();
     if (record->getXMLChild(QStringLiteral("numberOfCaches")) != QString::number(caches))
         std::abort();
@@ -152,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.removeDescriptions = size % 3 == 2;
     // Waypoints are caches wherever the header ends: each one gets a cache line.
     qsizetype waypoints = 0;
-    for (const pugi::xml_node c : record->xcontent.children())
+    for (const pugi::xml_node c : whole->document_element().children())
         if (c.type() == pugi::node_element && std::strcmp(GpxLayout::localName(c), "wpt") == 0)
             ++waypoints;
 

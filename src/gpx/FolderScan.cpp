@@ -4,10 +4,13 @@
 #include "files/Failure.h"
 #include "files/RegularFile.h"
 #include "gpx/GpxDate.h"
+#include "gpx/GpxLayout.h"
 #include "gpx/GpxLoader.h"
+#include "gpx/GpxSummary.h"
 
 #include <QDir>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -23,6 +26,15 @@ FolderItem findFile(const project& record, const QString& extension, ScanFact::K
     }
     sink({kind, QStringLiteral("not found"), true, reason});
     return {};
+}
+
+// Drops the document of a folder that cannot serve.
+void forget(project& record) {
+    record.xcontent = {};
+    record.xdoc.reset();
+    record.gpxIdentity = {};
+    record.cacheCount = 0;
+    record.wholeDocument = false;
 }
 
 // Reads the Pocket Query name, date and cache count from the loaded document.
@@ -52,18 +64,26 @@ void scanFolder(project& record, const FactSink& sink, const QDateTime& now, Fil
         return;
 
     FileIdentity identity;
-    auto doc = loadGpxDocument(record.GPXFile, &identity, calls);
-    record.xcontent = doc->document_element();
-    record.xdoc = std::move(doc);
+    std::optional<GpxSummary> summary = GpxSummary::read(record.GPXFile, calls);
+    if (summary) {
+        record.xdoc = std::move(summary->header);
+        record.cacheCount = summary->caches;
+        record.wholeDocument = false;
+        identity = summary->identity;
+    } else {
+        // Loaded whole, the document says exactly what is wrong with it, when something is.
+        record.xdoc = loadGpxDocument(record.GPXFile, &identity, calls);
+        record.wholeDocument = true;
+        record.cacheCount = GpxLayout(record.xdoc->document_element()).cacheCount();
+    }
+    record.xcontent = record.xdoc->document_element();
     record.gpxIdentity = identity;
     try {
         readGpxFacts(record, sink, fallback);
     } catch (...) {
         // A document that lacks what the scan reads is no usable document: drop it so that
         // nothing later offers or runs a GPX option on it.
-        record.xcontent = {};
-        record.xdoc.reset();
-        record.gpxIdentity = {};
+        forget(record);
         throw;
     }
 }
@@ -75,9 +95,7 @@ void scanProject(project& record, const FactSink& sink, const QDateTime& now, Fi
         scanFolder(record, sink, now, calls);
     } catch (const std::bad_alloc&) {
         // Told like any other reason the folder cannot serve, with nothing of it kept.
-        record.xcontent = {};
-        record.xdoc.reset();
-        record.gpxIdentity = {};
+        forget(record);
         throw Failure(scanOutOfMemoryText(record.path));
     }
 }

@@ -4,7 +4,6 @@
 #include "files/Failure.h"
 #include "files/FileCalls.h"
 #include "files/RegularFile.h"
-#include "gpx/DocumentMemory.h"
 #include "gpx/GpxText.h"
 
 #include <QFile>
@@ -64,6 +63,7 @@ public:
             m_calls.close(m_fd);
     }
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     FileCalls& m_calls;
@@ -100,14 +100,11 @@ struct Source {
 };
 
 Failure readFailure(const Source& source, int error) {
-    return Failure(QStringLiteral("The GPX file %1 could not be read: %2.")
-                       .arg(source.shown, FileCalls::reasonOf(error)));
+    return gpxReadFailure(source.shown, error);
 }
 
 Failure changedFailure(const Source& source) {
-    return Failure(QStringLiteral("The GPX file %1 changed while it was being read; open the "
-                                  "folder again.")
-                       .arg(source.shown));
+    return gpxChangedFailure(source.shown);
 }
 
 Failure tooLargeFailure(const Source& source) {
@@ -281,33 +278,49 @@ GpxText::Position positionAfterReading(const Source& source, const struct stat& 
 
 } // namespace
 
-std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file, FileIdentity* identity,
-                                                    FileCalls& calls) {
-    const QString path = file.absolutePath();
+Failure gpxReadFailure(const QString& shown, int error) {
+    return Failure(QStringLiteral("The GPX file %1 could not be read: %2.")
+                       .arg(shown, FileCalls::reasonOf(error)));
+}
+
+Failure gpxChangedFailure(const QString& shown) {
+    return Failure(QStringLiteral("The GPX file %1 changed while it was being read; open the "
+                                  "folder again.")
+                       .arg(shown));
+}
+
+int openGpxFile(const FolderItem& file, FileCalls& calls, struct stat& status) {
     const QString shown = file.displayName();
     // Non-blocking: a FIFO put there since the scan must not hang the loading; reads of a
     // regular file do not heed the flag.
-    const Descriptor fd(calls, calls.openToRead(path));
-    Source source{calls, fd.get(), shown};
-    if (fd.get() < 0) {
-        const int error = -fd.get();
+    const int fd = calls.openToRead(file.absolutePath());
+    if (fd < 0) {
+        const int error = -fd;
         if (error == ENOENT || error == ENOTDIR)
             throw Failure(
                 QStringLiteral("The GPX file %1 could not be found any more.").arg(shown));
-        throw readFailure(source, error);
+        throw gpxReadFailure(shown, error);
     }
-    struct stat st;
-    if (const int error = calls.statOpen(fd.get(), shown, st); error != 0)
-        throw readFailure(source, error);
-    if (S_ISDIR(st.st_mode))
+    Descriptor owned(calls, fd);
+    if (const int error = calls.statOpen(fd, shown, status); error != 0)
+        throw gpxReadFailure(shown, error);
+    if (S_ISDIR(status.st_mode))
         throw Failure(
             QStringLiteral("The GPX file %1 could not be read: it is a folder.").arg(shown));
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(status.st_mode))
         throw Failure(QStringLiteral("The GPX file %1 could not be read: it is %2, not a regular "
                                      "file.")
-                          .arg(shown, kindOfEntry(st.st_mode)));
+                          .arg(shown, kindOfEntry(status.st_mode)));
+    return owned.release();
+}
 
-    DocumentMemory::install();
+std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file, FileIdentity* identity,
+                                                    FileCalls& calls) {
+    const QString shown = file.displayName();
+    struct stat st;
+    const Descriptor fd(calls, openGpxFile(file, calls, st));
+    Source source{calls, fd.get(), shown};
+
     Utf8Text text = readText(source, st);
     auto doc = std::make_unique<pugi::xml_document>();
     // Text that opens an element is kept in the element itself (see NodeChildren.h).

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/Failure.h"
 #include "files/FileCalls.h"
 #include "files/FileIdentity.h"
 #include "files/FolderItem.h"
 
 #include <memory>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 // Loads a Pocket Query GPX document: comments and processing instructions stay children,
 // whitespace-only text between elements is dropped, character and entity references are
@@ -22,6 +24,15 @@
 // column when it is something in the text). On success, `identity`, when given, receives the
 // identity of the file the bytes were read from, taken before reading; a file that changed
 // while it was read is refused. Every call on the file goes through `calls`.
+// Opens `file` for reading as the loader does, its status in `status`, and returns the
+// descriptor, which the caller closes through `calls`. A file that is missing, a folder or
+// not a regular file is refused in the loader's words. Throws Failure.
+int openGpxFile(const FolderItem& file, FileCalls& calls, struct stat& status);
+// The loader's words for a read of the file shown as `shown` that failed with `error`.
+Failure gpxReadFailure(const QString& shown, int error);
+// The loader's words for a file that changed while it was read.
+Failure gpxChangedFailure(const QString& shown);
+
 std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file,
                                                     FileIdentity* identity = nullptr,
                                                     FileCalls& calls = FileCalls::system());

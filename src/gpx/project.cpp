@@ -19,5 +19,5 @@ QString project::getXMLChild(const QString& key) const {
     }
     if (key == u"time")
         return layout.timeText();
-    return QString::number(layout.cacheCount());
+    return QString::number(cacheCount);
 }

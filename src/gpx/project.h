@@ -25,8 +25,15 @@ public:
     // The part files that lay in the folder when it was read; a run compares them with what
     // it finds there once it holds the folder.
     PartFiles::Seen partsSeen;
-    // The root element of the loaded GPX document; null when none was loaded.
+    // The root element of the loaded GPX document; null when none was loaded. Unless
+    // wholeDocument, the document holds the header alone and the caches stay in the file,
+    // read again by the run.
     pugi::xml_node xcontent;
+    // Whether xdoc holds the whole document, caches included: a document the scan could not
+    // read a piece at a time (another encoding, for one) is loaded whole.
+    bool wholeDocument = false;
+    // The number of caches in the document; 0 when none was loaded.
+    qsizetype cacheCount = 0;
     // The folder's NAME.prc when it existed at the scan; empty otherwise.
     FolderItem PRCFile;
     // The folder's own name (its last path component).

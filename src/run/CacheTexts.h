@@ -3,53 +3,72 @@
 
 #include "async/WorkQueue.h"
 #include "gpx/CacheSerializer.h"
+#include "gpx/ShareBatch.h"
 
+#include <QString>
 #include <cstddef>
 #include <deque>
 #include <future>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The text of each cache as the split places it, in document order. Caches as they stand
-// are written when asked for; changed descriptions cost far more, so then the caches are
-// written ahead in batches on two threads of their own while the split fills its parts.
+class GpxStream;
+
+// The text of each cache as the split places it, in document order, from a loaded document
+// or streamed from the file. Caches of a loaded document as they stand are written when asked
+// for; changed descriptions cost far more, so then the caches are written ahead in batches
+// on two threads of their own while the split fills its parts. Streamed caches are always
+// written ahead: each batch is parsed first, and the threads do that too.
 class CacheTexts {
 public:
-    // A cache's text and what writing it changed.
+    // A cache's text, what writing it changed, and the cache.
     struct Text {
         // Valid until the next call of next().
         std::string_view bytes;
         CacheSerializer::Changes changes;
+        // The cache element, as valid as `bytes`; null once every cache was given.
+        pugi::xml_node cache;
     };
 
-    // Starting at the document's first cache `first`; `ahead` when descriptions change.
+    // The caches of a loaded document from its first cache `first`; `ahead` when
+    // descriptions change.
     CacheTexts(const CacheSerializer& serializer, pugi::xml_node first, bool ahead);
+    // The caches of `stream`, whose header has been read; `shown` names its file in messages.
+    CacheTexts(const CacheSerializer& serializer, GpxStream& stream, const QString& shown);
 
-    // The text of the share from `share` (a comment or instruction before the cache travels
-    // with it) to the end of `cache`, or to the root's end after the last cache (`next` empty).
-    // Asked for every cache once, in document order.
-    Text next(pugi::xml_node share, pugi::xml_node cache, pugi::xml_node next);
+    // The text of the next cache's share: what stands between the previous cache and it (a
+    // comment or instruction travels with the cache after it), the cache, and after the last
+    // cache what follows it up to the root's end. Throws Failure when a streamed file is no
+    // longer what was read.
+    Text next();
 
     // Gives back the memory of the texts, once memory has run out.
     void release();
 
 private:
-    // A cache written ahead: where its text lies in its batch's text.
+    // A cache written ahead: its share's nodes, and where its text lies in its batch's text.
     struct Ahead {
-        pugi::xml_node share, cache, next;
+        ShareBatch::Share share;
         std::size_t begin, end;
         CacheSerializer::Changes changes;
     };
-    // A batch's caches, their texts one after the other in one buffer.
+    // A batch's caches, their texts one after the other in one buffer; streamed, the parsed
+    // shares they come from.
     struct Batch {
         std::vector<Ahead> caches;
         std::string text;
+        std::unique_ptr<ShareBatch> source;
     };
 
+    // Whether caches are left that no thread has been given.
+    bool moreToLaunch() const;
     // Hands the next batch of the walk to a thread of the queue.
     void launch();
+    // Reads the next batch of shares from the stream; null after the last.
+    std::unique_ptr<ShareBatch> readShares();
     // Makes the oldest batch written ahead the current one.
     void nextBatch();
 
@@ -64,9 +83,14 @@ private:
     std::size_t m_taken = 0;
     pugi::xml_node m_walkShare;
     pugi::xml_node m_walkCache;
-    // The text buffers of batches used up, for the batches to come: fresh memory for every
-    // batch would cost the system more than writing into it.
+    // Streamed: the stream, its file's name, and whether its last share has been read.
+    GpxStream* m_stream = nullptr;
+    QString m_shown;
+    bool m_streamEnded = false;
+    // The text buffers and parsed shares of batches used up, for the batches to come: fresh
+    // memory for every batch would cost the system more than writing into it.
     std::vector<std::string> m_spare;
+    std::vector<std::unique_ptr<ShareBatch>> m_spareSources;
     // The batches being written, oldest first.
     std::deque<std::future<Batch>> m_coming;
     // Two threads keep two cores busy while the split waits for the next batch; they last

@@ -4,6 +4,9 @@
 #include "files/Failure.h"
 #include "files/FolderItem.h"
 #include "gpx/CacheSerializer.h"
+#include "gpx/GpxLayout.h"
+#include "gpx/GpxLoader.h"
+#include "gpx/GpxStream.h"
 #include "gpx/PartName.h"
 #include "gpx/PartText.h"
 #include "run/CacheTexts.h"
@@ -15,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -51,13 +55,9 @@ std::int64_t GpxSplitter::limitFor(std::int64_t kilobytes) {
 
 // Where the split stands in the document, and what the caches of the part being filled changed.
 struct GpxSplitter::Walk {
-    pugi::xml_node cache;
-    // The first node of the cache's share: a comment or processing instruction before a
-    // cache travels with it, and what ends the root with the last cache.
-    pugi::xml_node share;
     // The cache's number, from 1.
     std::int64_t number = 1;
-    // `text` holds the cache's text already: the previous part refused it.
+    // `text` holds the next cache's text, not yet placed (its cache is null after the last).
     bool haveText = false;
     CacheTexts::Text text;
     // Of the part being filled.
@@ -71,9 +71,8 @@ GpxSplitter::Outcome GpxSplitter::run() {
         throw Failure(QStringLiteral("The GPX file %1.gpx has not been loaded, so it cannot be "
                                      "split.")
                           .arg(m_record.name));
-    const GpxLayout layout(root);
     Tally tally;
-    tally.outcome.caches = layout.cacheCount();
+    tally.outcome.caches = m_record.cacheCount;
     tally.folderName = FolderItem(m_record.path).displayName();
     m_log.start(QStringLiteral("Splitting file ") + m_record.GPXFile.absolutePath() +
                 QStringLiteral(". ") + QString::number(tally.outcome.caches) +
@@ -82,7 +81,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
     const std::map<std::int64_t, QString> earlierParts =
         partsInFolder(m_writer.calls(), m_record.path, names, m_record.GPXFile.name());
 
-    writeParts(layout, names, tally);
+    writeParts(names, tally);
     // The parts' data and names reach the disk before anything relies on them.
     m_writer.syncWritten();
     tally.stopped = reportFailures(tally) || tally.stopped;
@@ -91,23 +90,44 @@ GpxSplitter::Outcome GpxSplitter::run() {
     return std::move(tally.outcome);
 }
 
-void GpxSplitter::writeParts(const GpxLayout& layout, const PartName& names, Tally& tally) {
+void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
     const CacheSerializer serializer(m_record.xcontent,
                                      {m_options.removeHTML, m_options.removeDescriptions});
-    Walk walk;
-    walk.cache = layout.firstCache();
-    walk.share = walk.cache;
-    CacheTexts texts(serializer, walk.cache, m_options.removeHTML || m_options.removeDescriptions);
+    // The document is read once more, a cache at a time, unless the scan had to load it whole.
+    std::optional<GpxStream> stream;
+    std::optional<CacheTexts> texts;
     PartText part;
     PartReadBack::Expectation expected;
     std::int64_t partNumber = 0;
+    Walk walk;
     try {
-        while (walk.cache && !tally.stopped) {
+        if (m_record.wholeDocument) {
+            texts.emplace(serializer, GpxLayout(m_record.xcontent).firstCache(),
+                          m_options.removeHTML || m_options.removeDescriptions);
+        } else {
+            const QString shown = m_record.GPXFile.displayName();
+            stream.emplace(m_record.GPXFile, m_writer.calls());
+            if (stream->identity() != m_record.gpxIdentity)
+                throw gpxChangedFailure(shown);
+            try {
+                stream->header();
+            } catch (const GpxStream::NotStreamable&) {
+                throw gpxChangedFailure(shown);
+            }
+            texts.emplace(serializer, *stream, shown);
+        }
+        while (!tally.stopped) {
+            if (!walk.haveText) {
+                walk.text = texts->next();
+                walk.haveText = true;
+            }
+            if (!walk.text.cache)
+                break;
             const QString partName = names.of(++partNumber);
             part.restart();
             walk.htmlRemoved = 0;
             walk.emptied = 0;
-            fillPart(part, expected, walk, texts, partName, tally.outcome.caches);
+            fillPart(part, expected, walk, *texts, partName, tally.outcome.caches);
             const QByteArray& bytes = part.close();
             PartReadBack::Written done = expected.close(partName, bytes);
             if (m_writer.write(partName, bytes)) {
@@ -126,30 +146,40 @@ void GpxSplitter::writeParts(const GpxLayout& layout, const PartName& names, Tal
         // The part being filled holds most of the memory the split took: given back first,
         // so that the lines below can be written.
         part = PartText();
-        texts.release();
-        tally.stopped = true;
-        const QString line = WriteFailureText::outOfMemory();
-        m_log.append(line);
-        tally.outcome.notDone = line;
-        m_out.message(line);
-        tally.told = true;
+        if (texts)
+            texts->release();
+        stop(tally, WriteFailureText::outOfMemory());
+    } catch (const Failure& e) {
+        // The source is not what the scan read (or cannot be read now): the parts written
+        // stay, and the source is kept.
+        stop(tally, e.message());
     }
+}
+
+void GpxSplitter::stop(Tally& tally, const QString& line) {
+    tally.stopped = true;
+    m_log.append(line);
+    tally.outcome.notDone = line;
+    m_out.message(line);
+    tally.told = true;
 }
 
 void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, Walk& walk,
                            CacheTexts& texts, const QString& partName, std::int64_t cacheTotal) {
     const std::int64_t limit = limitFor(m_options.maxFileSizeKB);
-    while (walk.cache) {
+    for (;;) {
+        if (!walk.haveText) {
+            walk.text = texts.next();
+            walk.haveText = true;
+        }
+        if (!walk.text.cache)
+            return;
         m_out.progress(int(double(walk.number) / double(cacheTotal) * 100.0));
-        const pugi::xml_node next = GpxLayout::nextCache(walk.cache);
-        if (!walk.haveText)
-            walk.text = texts.next(walk.share, walk.cache, next);
         const std::int64_t cacheLength = std::int64_t(walk.text.bytes.size());
         const bool fits = part.length() + cacheLength < limit;
         // A cache that does not fit even into an empty part still gets a part of its own:
         // refusing it there would start empty parts forever.
         if (!fits && part.caches() > 0) {
-            walk.haveText = true;
             m_out.redraw();
             return;
         }
@@ -157,9 +187,9 @@ void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, 
         walk.htmlRemoved += walk.text.changes.htmlRemoved;
         if (walk.text.changes.emptied > 0)
             ++walk.emptied;
-        expected.add(walk.cache);
+        expected.add(walk.text.cache);
         walk.haveText = false;
-        const QString label = GpxLayout::labelOf(walk.cache);
+        const QString label = GpxLayout::labelOf(walk.text.cache);
         m_log.append(QStringLiteral("Cache #") + QString::number(walk.number) +
                      QStringLiteral(" (") + label + QStringLiteral(") written to ") + partName);
         m_out.scrollToEnd(kScrollAfterCache);
@@ -171,8 +201,6 @@ void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, 
                          QStringLiteral("kB; it has been written on its own to ") + partName +
                          QStringLiteral("."));
         ++walk.number;
-        walk.share = walk.cache.next_sibling();
-        walk.cache = next;
         m_out.redraw();
         if (!fits)
             return;

@@ -15,7 +15,6 @@
 #include <vector>
 
 class CacheTexts;
-class GpxLayout;
 class PartName;
 class PartText;
 
@@ -72,7 +71,9 @@ private:
     };
 
     // Writes a part after the other until the caches are all in parts or one part fails.
-    void writeParts(const GpxLayout& layout, const PartName& names, Tally& tally);
+    void writeParts(const PartName& names, Tally& tally);
+    // Stops the split with `line`, logged and shown.
+    void stop(Tally& tally, const QString& line);
     // Fills `part` with the caches from where `walk` stands, as many as the limit allows.
     void fillPart(PartText& part, PartReadBack::Expectation& expected, Walk& walk,
                   CacheTexts& texts, const QString& partName, std::int64_t cacheTotal);

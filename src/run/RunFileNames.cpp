@@ -7,7 +7,7 @@
 #include <algorithm>
 
 RunFileNames RunFileNames::of(const project& record, const ProcessOptions& options) {
-    const qsizetype caches = GpxLayout(record.xcontent).cacheCount();
+    const qsizetype caches = record.cacheCount;
     const qsizetype lastPart = std::max<qsizetype>(caches, 1);
     const QString source = record.GPXFile.displayName();
 

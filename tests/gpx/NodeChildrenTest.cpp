@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/NodeChildren.h"
 #include "PocketQueryFixture.h"
-#include "gpx/DocumentMemory.h"
 #include "gpx/GpxLoader.h"
 
 #include <QTemporaryDir>
@@ -59,21 +58,4 @@ TEST(NodeChildren, StoredTextCountsAsTheFirstChild) {
         const auto loaded = loadGpxDocument(FolderItem(path));
         expectSameTree(plain.document_element(), loaded->document_element(), what);
     }
-}
-
-TEST(NodeChildren, DocumentMemoryIsReturnedWhenDocumentsGo) {
-    const std::size_t before = DocumentMemory::bytesInUse();
-    QTemporaryDir tmp;
-    PocketQuerySpec pq;
-    pq.caches = 300;
-    const QString path = tmp.filePath(QStringLiteral("q.gpx"));
-    writeFile(path, pocketQueryXml(pq));
-    {
-        auto first = loadGpxDocument(FolderItem(path));
-        auto second = loadGpxDocument(FolderItem(path));
-        EXPECT_GT(DocumentMemory::bytesInUse(), before + std::size_t(2 * QFileInfo(path).size()));
-        first.reset();
-        EXPECT_EQ(childCount(second->document_element()), 307);
-    }
-    EXPECT_EQ(DocumentMemory::bytesInUse(), before);
 }

@@ -2,6 +2,7 @@
 #include "NoSyncCalls.h"
 #include "ProjectFolder.h"
 #include "RunFixtures.h"
+#include "gpx/GpxLoader.h"
 #include "run/GpxSplitter.h"
 #include "run/ProcessingRun.h"
 
@@ -94,9 +95,11 @@ TEST(Parts, HoldEveryCacheOnceInOrderAndStayBelowTheSize) {
         ASSERT_EQ(out.messages, QStringList());
 
         // The source's caches and namespace declarations, read independently of the run.
+        const auto whole = loadGpxDocument(source->GPXFile);
+        const pugi::xml_node sourceRoot = whole->document_element();
         std::vector<std::string> cachesInSource;
         int index = 0;
-        for (const pugi::xml_node c : source->xcontent.children())
+        for (const pugi::xml_node c : sourceRoot.children())
             if (index++ >= kHeaderChildren)
                 cachesInSource.push_back(rawText(c));
         ASSERT_EQ(cachesInSource.size(), size_t(s.pq.caches));
@@ -136,7 +139,7 @@ TEST(Parts, HoldEveryCacheOnceInOrderAndStayBelowTheSize) {
             for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
                 ASSERT_LT(next, cachesInSource.size());
                 // Declarations repeated from the source root are the only addition.
-                for (const pugi::xml_attribute a : source->xcontent.attributes()) {
+                for (const pugi::xml_attribute a : sourceRoot.attributes()) {
                     const bool declaration = std::strncmp(a.name(), "xmlns", 5) == 0;
                     const pugi::xml_attribute copy = c.attribute(a.name());
                     if (declaration && copy && std::strcmp(copy.value(), a.value()) == 0)

@@ -1,0 +1,306 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gpx/GpxStream.h"
+
+#include "gpx/GpxLoader.h"
+#include "gpx/GpxText.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes read at a time, and how much read and used up the buffer may hold before it is
+// moved down: a cache is a few kilobytes, so a move is rare and short.
+constexpr std::size_t kPiece = std::size_t(1) << 20;
+// Enough of the file's start to judge its encoding, as the loader judges it.
+constexpr std::size_t kHeadBytes = 4096;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Ends a name in a tag.
+bool endsName(char c) {
+    return isSpace(c) || c == '/' || c == '>';
+}
+
+} // namespace
+
+GpxStream::GpxStream(const FolderItem& file, FileCalls& calls)
+    : m_calls(calls), m_shown(file.displayName()) {
+    struct stat status;
+    m_fd = openGpxFile(file, calls, status);
+    m_identity = FileIdentity::of(status);
+}
+
+GpxStream::~GpxStream() {
+    if (m_fd >= 0)
+        m_calls.close(m_fd);
+}
+
+bool GpxStream::fill() {
+    if (m_atEnd)
+        return false;
+    const std::size_t old = m_buffer.size();
+    m_buffer.resize(old + kPiece);
+    const qint64 n =
+        m_calls.readAt(m_fd, m_buffer.data() + old, qint64(kPiece), m_readOffset, m_shown);
+    if (n < 0) {
+        m_buffer.resize(old);
+        throw gpxReadFailure(m_shown, int(-n));
+    }
+    m_buffer.resize(old + std::size_t(n));
+    m_readOffset += n;
+    if (n == 0)
+        m_atEnd = true;
+    return n > 0;
+}
+
+bool GpxStream::have(std::size_t i) {
+    while (i >= m_buffer.size())
+        if (!fill())
+            return false;
+    return true;
+}
+
+std::size_t GpxStream::find(std::size_t from, std::string_view token) {
+    for (;;) {
+        const std::size_t at = std::string_view(m_buffer).find(token, from);
+        if (at != std::string_view::npos)
+            return at;
+        // A token may start in the bytes read so far and end in the next piece.
+        from = std::max(from, m_buffer.size() >= token.size() ? m_buffer.size() - token.size() + 1
+                                                              : std::size_t(0));
+        if (!fill())
+            throw NotStreamable{};
+    }
+}
+
+std::size_t GpxStream::tagEnd(std::size_t from, bool& empty) {
+    char quote = 0;
+    for (std::size_t i = from;; ++i) {
+        if (!have(i))
+            throw NotStreamable{};
+        const char c = m_buffer[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '<') {
+            throw NotStreamable{};
+        } else if (c == '>') {
+            empty = i > from && m_buffer[i - 1] == '/';
+            return i + 1;
+        }
+    }
+}
+
+std::size_t GpxStream::skipMarkup(std::size_t at) {
+    if (!have(at + 1))
+        throw NotStreamable{};
+    if (m_buffer[at + 1] == '?')
+        return find(at + 2, "?>") + 2;
+    if (m_buffer[at + 1] != '!')
+        return std::string::npos;
+    if (!have(at + 3))
+        throw NotStreamable{};
+    if (m_buffer.compare(at, 4, "<!--") == 0)
+        return find(at + 4, "-->") + 3;
+    if (have(at + 8) && m_buffer.compare(at, 9, "<![CDATA[") == 0)
+        return find(at + 9, "]]>") + 3;
+    // A declaration inside the document: the loader says what it makes of it.
+    throw NotStreamable{};
+}
+
+std::size_t GpxStream::elementEnd(std::size_t at) {
+    std::size_t depth = 0;
+    std::size_t i = at;
+    for (;;) {
+        // `i` stands on a '<'.
+        if (!have(i + 1))
+            throw NotStreamable{};
+        const char c = m_buffer[i + 1];
+        if (c == '/') {
+            i = find(i + 2, ">") + 1;
+            if (--depth == 0)
+                return i;
+        } else if (c == '?' || c == '!') {
+            i = skipMarkup(i);
+        } else {
+            bool empty = false;
+            i = tagEnd(i + 1, empty);
+            if (!empty)
+                ++depth;
+            else if (depth == 0)
+                return i;
+        }
+        i = find(i, "<");
+    }
+}
+
+std::size_t GpxStream::skipSpace(std::size_t from) {
+    while (have(from) && isSpace(m_buffer[from]))
+        ++from;
+    return std::min(from, m_buffer.size());
+}
+
+GpxStream::Node GpxStream::nodeAt(std::size_t at) {
+    if (!have(at))
+        throw NotStreamable{}; // the root is not closed
+    if (m_buffer[at] != '<')
+        return Node::Text;
+    if (!have(at + 1))
+        throw NotStreamable{};
+    switch (m_buffer[at + 1]) {
+    case '/':
+        return Node::RootEnd;
+    case '?':
+    case '!':
+        return Node::Other;
+    default:
+        return Node::Element;
+    }
+}
+
+std::size_t GpxStream::nodeEnd(std::size_t at, Node kind) {
+    switch (kind) {
+    case Node::Text:
+        return find(at, "<");
+    case Node::Other:
+        return skipMarkup(at);
+    case Node::Element:
+        return elementEnd(at);
+    case Node::RootEnd:
+        break;
+    }
+    throw NotStreamable{};
+}
+
+bool GpxStream::isWaypoint(std::size_t at) {
+    std::size_t end = at + 1;
+    while (have(end) && !endsName(m_buffer[end]))
+        ++end;
+    const std::string_view name = std::string_view(m_buffer).substr(at + 1, end - at - 1);
+    const std::size_t colon = name.rfind(':');
+    return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "wpt";
+}
+
+std::size_t GpxStream::dropBefore(std::size_t at) {
+    m_buffer.erase(0, at);
+    return 0;
+}
+
+std::string GpxStream::header() {
+    while (m_buffer.size() < kHeadBytes && fill()) {
+    }
+    const std::size_t headSize = std::min(m_buffer.size(), kHeadBytes);
+    const GpxText::Head head = GpxText::examineHead(m_buffer.data(), headSize);
+    const std::optional<GpxText::Reading> reading = GpxText::readingFor(head);
+    if (head.units != GpxText::Units::Bytes || !head.opensMarkup.value_or(false) || !reading ||
+        !reading->isUtf8)
+        throw NotStreamable{};
+
+    // Before the root: the declaration, comments, instructions.
+    std::size_t at = head.bomLength;
+    for (;;) {
+        at = skipSpace(at);
+        if (!have(at + 1) || m_buffer[at] != '<')
+            throw NotStreamable{};
+        const std::size_t after = skipMarkup(at);
+        if (after == std::string::npos)
+            break;
+        at = after;
+    }
+    std::size_t nameEnd = at + 1;
+    while (have(nameEnd) && !endsName(m_buffer[nameEnd]))
+        ++nameEnd;
+    if (nameEnd == at + 1)
+        throw NotStreamable{};
+    m_rootName = m_buffer.substr(at + 1, nameEnd - at - 1);
+    bool empty = false;
+    const std::size_t tagAfter = tagEnd(nameEnd, empty);
+    if (empty)
+        throw NotStreamable{};
+    m_rootTag = m_buffer.substr(at, tagAfter - at);
+
+    // The root's children up to the first cache, or to the root's end.
+    std::size_t i = tagAfter;
+    for (;;) {
+        const Node kind = nodeAt(i);
+        if (kind == Node::RootEnd) {
+            m_done = true;
+            break;
+        }
+        if (kind == Node::Element && isWaypoint(i))
+            break;
+        i = nodeEnd(i, kind);
+    }
+    m_next = i;
+    return m_buffer.substr(0, i) + wrapEnd();
+}
+
+bool GpxStream::nextShare(std::string& into, bool& last) {
+    if (m_done)
+        return false;
+    if (m_next > kPiece)
+        m_next = dropBefore(m_next);
+    std::size_t i = m_next;
+    Node kind;
+    while ((kind = nodeAt(i)) != Node::Element) {
+        if (kind == Node::RootEnd)
+            throw NotStreamable{}; // a share with no cache cannot be: see below
+        i = nodeEnd(i, kind);
+    }
+    const std::size_t end = elementEnd(i);
+    // What follows a cache belongs to the next one, or to this one when it is the last.
+    std::size_t j = end;
+    while ((kind = nodeAt(j)) != Node::Element && kind != Node::RootEnd)
+        j = nodeEnd(j, kind);
+    last = kind == Node::RootEnd;
+    const std::size_t shareEnd = last ? j : end;
+    into.append(m_buffer, m_next, shareEnd - m_next);
+    m_next = shareEnd;
+    m_done = last;
+    return true;
+}
+
+void GpxStream::finish(std::string* rest) {
+    if (!m_done)
+        throw NotStreamable{};
+    // The root's end tag, named as its start tag.
+    std::size_t i = m_next + 2;
+    if (!have(i + m_rootName.size()) || m_buffer.compare(i, m_rootName.size(), m_rootName) != 0)
+        throw NotStreamable{};
+    i = skipSpace(i + m_rootName.size());
+    if (!have(i) || m_buffer[i] != '>')
+        throw NotStreamable{};
+    const std::size_t restStart = ++i;
+    for (;;) {
+        i = skipSpace(i);
+        if (!have(i))
+            break;
+        if (m_buffer[i] != '<')
+            throw NotStreamable{};
+        const std::size_t after = skipMarkup(i);
+        // Only comments and instructions may follow the root.
+        if (after == std::string::npos || m_buffer.compare(i, 3, "<![") == 0)
+            throw NotStreamable{};
+        i = after;
+    }
+    if (rest)
+        rest->assign(m_buffer, restStart, std::string::npos);
+
+    struct stat now;
+    if (const int error = m_calls.statOpen(m_fd, m_shown, now); error != 0)
+        throw gpxReadFailure(m_shown, error);
+    if (!(FileIdentity::of(now) == m_identity) || m_readOffset != m_identity.size)
+        throw gpxChangedFailure(m_shown);
+}
+
+std::string GpxStream::wrapStart() const {
+    return m_rootTag + "<_/>";
+}
+
+std::string GpxStream::wrapEnd() const {
+    return "</" + m_rootName + '>';
+}
