@@ -126,13 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FolderItem item(folder);
     record->name = item.name();
     record->path = item.absolutePath();
+    // The scan reads the file a piece at a time; loaded whole, it must give the same verdict.
+    QString loaded;
+    try {
+        loadGpxDocument(FolderItem(folder + QStringLiteral("/Q.gpx")));
+    } catch (const Failure& e) {
+        loaded = e.message();
+    }
     try {
         scanProject(*record, [](const ScanFact&) {});
-    } catch (const Failure&) {
+    } catch (const Failure& e) {
         if (record->hasUsableDocument())
             std::abort(); // a failed scan must never leave a document to run on
+        if (e.message().startsWith(QStringLiteral("The GPX file")) && e.message() != loaded)
+            std::abort();
         return 0;
     }
+    if (!loaded.isEmpty())
+        std::abort();
     if (!record->hasUsableDocument())
         return 0;
 

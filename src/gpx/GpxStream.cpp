@@ -5,6 +5,7 @@
 #include "gpx/GpxText.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -55,7 +56,7 @@ bool GpxStream::fill() {
     return n > 0;
 }
 
-bool GpxStream::have(std::size_t i) {
+bool GpxStream::haveAfterReading(std::size_t i) {
     while (i >= m_buffer.size())
         if (!fill())
             return false;
@@ -64,7 +65,8 @@ bool GpxStream::have(std::size_t i) {
 
 std::size_t GpxStream::find(std::size_t from, std::string_view token) {
     for (;;) {
-        const std::size_t at = std::string_view(m_buffer).find(token, from);
+        const std::size_t at = token.size() == 1 ? std::string_view(m_buffer).find(token[0], from)
+                                                 : std::string_view(m_buffer).find(token, from);
         if (at != std::string_view::npos)
             return at;
         // A token may start in the bytes read so far and end in the next piece.
@@ -76,22 +78,37 @@ std::size_t GpxStream::find(std::size_t from, std::string_view token) {
 }
 
 std::size_t GpxStream::tagEnd(std::size_t from, bool& empty) {
+    // Every tag of the document passes here: the bytes are scanned as they lie in the buffer,
+    // a quoted value at a time.
     char quote = 0;
-    for (std::size_t i = from;; ++i) {
-        if (!have(i))
-            throw NotStreamable{};
-        const char c = m_buffer[i];
-        if (quote) {
-            if (c == quote)
+    std::size_t i = from;
+    for (;;) {
+        const char* data = m_buffer.data();
+        const std::size_t size = m_buffer.size();
+        while (i < size) {
+            if (quote) {
+                const void* end = std::memchr(data + i, quote, size - i);
+                if (!end) {
+                    i = size;
+                    break;
+                }
+                i = std::size_t(static_cast<const char*>(end) - data) + 1;
                 quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '<') {
-            throw NotStreamable{};
-        } else if (c == '>') {
-            empty = i > from && m_buffer[i - 1] == '/';
-            return i + 1;
+                continue;
+            }
+            const char c = data[i];
+            if (c == '>') {
+                empty = i > from && data[i - 1] == '/';
+                return i + 1;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '<')
+                throw NotStreamable{};
+            ++i;
         }
+        if (!fill())
+            throw NotStreamable{};
     }
 }
 

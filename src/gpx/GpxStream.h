@@ -58,7 +58,8 @@ private:
     // Reads the next piece of the file after what the buffer holds; false at its end.
     bool fill();
     // Whether index `i` of the buffer holds a byte, reading as needed.
-    bool have(std::size_t i);
+    bool have(std::size_t i) { return i < m_buffer.size() || haveAfterReading(i); }
+    bool haveAfterReading(std::size_t i);
     // The index of `token` from `from` on, reading as needed; throws NotStreamable without.
     std::size_t find(std::size_t from, std::string_view token);
     // The index after the '>' that ends the tag whose name starts at `from`; sets `empty` for
