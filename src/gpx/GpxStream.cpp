@@ -259,7 +259,8 @@ std::string GpxStream::header() {
 bool GpxStream::nextShare(std::string& into, bool& last) {
     if (m_done)
         return false;
-    if (m_next > kPiece)
+    // Moved down when little is left to move, or when much lies unused before it.
+    if ((m_next > kPiece / 2 && m_buffer.size() - m_next < kPiece / 16) || m_next > 4 * kPiece)
         m_next = dropBefore(m_next);
     std::size_t i = m_next;
     Node kind;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/GpxSummary.h"
 
+#include "async/WorkQueue.h"
 #include "gpx/GpxStream.h"
 #include "gpx/GpxText.h"
 #include "gpx/ShareBatch.h"
 
+#include <deque>
+#include <future>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -13,6 +17,8 @@ namespace {
 // Bytes and caches parsed at a time.
 constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 constexpr std::size_t kBatch = 256;
+// Batches checked at a time.
+constexpr std::size_t kInFlight = 2;
 
 // Whether `text` is checked UTF-8 and, parsed as the loader parses, a well-formed document.
 bool parses(std::string& text, pugi::xml_document& doc) {
@@ -39,14 +45,32 @@ std::optional<GpxSummary> GpxSummary::read(const FolderItem& file, FileCalls& ca
         if (!parses(text, *summary.header))
             return std::nullopt;
 
-        ShareBatch batch;
-        while (batch.read(stream, kBatchBytes, kBatch)) {
-            if (GpxText::findFault(batch.text().data(), batch.text().size()) || !batch.parse())
-                return std::nullopt;
-            summary.caches += qsizetype(batch.count());
-            if (batch.holdsLast())
+        // Checked and parsed on two threads while the file is read on.
+        WorkQueue queue(2);
+        std::deque<std::future<bool>> checks;
+        bool sound = true;
+        const auto collect = [&] {
+            sound = checks.front().get() && sound;
+            checks.pop_front();
+        };
+        for (;;) {
+            auto batch = std::make_unique<ShareBatch>();
+            if (!batch->read(stream, kBatchBytes, kBatch))
+                break;
+            summary.caches += qsizetype(batch->count());
+            const bool last = batch->holdsLast();
+            checks.push_back(queue.submit([b = std::move(batch)] {
+                return !GpxText::findFault(b->text().data(), b->text().size()) && b->parse();
+            }));
+            while (checks.size() > kInFlight)
+                collect();
+            if (last || !sound)
                 break;
         }
+        while (!checks.empty())
+            collect();
+        if (!sound)
+            return std::nullopt;
         // After the root: comments and instructions, checked as the rest was.
         std::string rest;
         stream.finish(&rest);

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "zip/PocketQueryZip.h"
 
+#include "files/FolderLock.h"
 #include "zip/ZipRules.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
@@ -112,6 +114,36 @@ bool holdsTheFiles(const QString& zipPath, const QString& folder,
     return files > 0;
 }
 
+// Removes the regular files in the folder `name` of `parentFd`'s folder `parent`, then the
+// folder; one that holds anything else stays.
+void removeFolderOfFiles(const QDir& parent, int parentFd, const QString& name, FileCalls& calls) {
+    const QString path = parent.absoluteFilePath(name);
+    const int folderFd = calls.openFolder(path);
+    if (folderFd >= 0) {
+        for (const QString& file : calls.listFiles(path))
+            calls.unlink(folderFd, file);
+        calls.close(folderFd);
+    }
+    calls.removeFolder(parentFd, name);
+}
+
+// The hidden folders of extractions that a kill or a power cut ended: named as only this
+// program names them (a zip's entries land inside a folder, never beside the zip), and not
+// held by an extraction going on now, which holds the lock on its folder throughout.
+void removeAbandonedExtractions(const QDir& parent, int parentFd, FileCalls& calls) {
+    static const QRegularExpression ours(QStringLiteral("^\\.morvane-zip-[0-9a-f]{8}$"));
+    const QStringList names =
+        parent.entryList({QStringLiteral(".morvane-zip-*")},
+                         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!ours.match(name).hasMatch())
+            continue;
+        const FolderLock lock(parent.absoluteFilePath(name), calls);
+        if (!lock.heldByAnother())
+            removeFolderOfFiles(parent, parentFd, name, calls);
+    }
+}
+
 } // namespace
 
 bool PocketQueryZip::isZip(const QString& path, FileCalls& calls) {
@@ -149,6 +181,7 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         return result;
     }
     const auto closeParent = qScopeGuard([&] { calls.close(parentFd); });
+    removeAbandonedExtractions(parent, parentFd, calls);
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const QString folderName = candidateName(base, n);
         const ZipArchive::NameMap names = namesFor(base, folderName);
@@ -180,17 +213,13 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
                 return result;
             }
         }
+        // Held until the folder has its name or is gone, so that another start's cleanup of
+        // abandoned extractions leaves it alone.
+        const FolderLock held(parent.absoluteFilePath(temporary), calls);
         // Everything in it is ours: the folder was made empty a moment ago under a name no
         // one else uses.
         const auto removeTemporary = [&] {
-            const QString path = parent.absoluteFilePath(temporary);
-            const int folderFd = calls.openFolder(path);
-            if (folderFd >= 0) {
-                for (const QString& file : calls.listFiles(path))
-                    calls.unlink(folderFd, file);
-                calls.close(folderFd);
-            }
-            calls.removeFolder(parentFd, temporary);
+            removeFolderOfFiles(parent, parentFd, temporary, calls);
         };
         ZipArchive::Result extracted;
         try {

@@ -4,6 +4,7 @@
 #include "HandMadeZip.h"
 #include "NoSyncCalls.h"
 #include "PocketQueryFixture.h"
+#include "files/FolderLock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -287,4 +288,34 @@ TEST(PocketQueryZip, OnlyZipArchivesNamedSoAreZips) {
     };
     for (const auto& [name, zip] : cases)
         EXPECT_EQ(PocketQueryZip::isZip(tmp.filePath(QString::fromLatin1(name))), zip) << name;
+}
+
+TEST(PocketQueryZip, AnAbandonedExtractionIsRemovedAndNothingElse) {
+    QTemporaryDir tmp;
+    const QString zip = tmp.filePath(QStringLiteral("1234567.zip"));
+    ASSERT_TRUE(writeZip(zip, kToday));
+    // A kill in the middle of an extraction left its hidden folder, with some of the files.
+    lay(tmp.path(), {{".morvane-zip-0a1b2c3d/1234567.gpx", kGpx},
+                     {".morvane-zip-0a1b2c3e/", {}},
+                     // Not named as the program names them.
+                     {".morvane-zip-0A1B2C3D/notes.txt", "mine"},
+                     {".morvane-zip-0a1b2c3d4/notes.txt", "mine"},
+                     {".morvane-zip-/notes.txt", "mine"},
+                     // Held by an extraction going on in another start.
+                     {".morvane-zip-00000001/1234567.gpx", kGpx},
+                     // Named so, but holding a folder: not what an extraction leaves.
+                     {".morvane-zip-00000002/sub/notes.txt", "mine"}});
+    const FolderLock other(tmp.filePath(QStringLiteral(".morvane-zip-00000001")));
+    ASSERT_FALSE(other.heldByAnother());
+    FolderSnapshot expected = snapshotOf(tmp.path());
+    for (const QString& gone : {QStringLiteral(".morvane-zip-0a1b2c3d"),
+                                QStringLiteral(".morvane-zip-0a1b2c3d/1234567.gpx"),
+                                QStringLiteral(".morvane-zip-0a1b2c3e")})
+        ASSERT_EQ(expected.erase(gone), 1u) << gone.toStdString();
+
+    NoSyncCalls calls;
+    const PocketQueryZip::Result result = PocketQueryZip::open(zip, calls);
+    ASSERT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(QFileInfo(result.folder).fileName(), QStringLiteral("1234567"));
+    EXPECT_EQ(snapshotOf(tmp.path()), withExtracted(expected, QStringLiteral("1234567"), kToday));
 }
