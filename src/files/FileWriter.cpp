@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -14,7 +15,26 @@ constexpr std::size_t kMostPending = 64;
 
 const QString kTemporaryLead = QStringLiteral(".morvane-");
 const QString kTemporaryTail = QStringLiteral(".tmp");
+// Letters and digits between them, the last of which check the others.
 constexpr qsizetype kTemporaryRandom = 10;
+constexpr qsizetype kTemporaryCheck = 4;
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// The check letters of a temporary name's random part: FNV-1a over it and a key of the
+// program's own, in base 36.
+QString checkOf(const QString& random) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : QByteArray("morvane-temporary-") + random.toLatin1()) {
+        hash ^= std::uint8_t(c);
+        hash *= 16777619u;
+    }
+    QString check;
+    for (qsizetype i = 0; i < kTemporaryCheck; ++i) {
+        check += QLatin1Char(kAlphabet[hash % 36]);
+        hash /= 36;
+    }
+    return check;
+}
 
 // The errors with which a file system says it has no files without a name.
 bool meansNoAnonymousFiles(int error) {
@@ -34,11 +54,14 @@ FileWriter::~FileWriter() {
 }
 
 QString FileWriter::newTemporaryName() {
-    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = kTemporaryLead;
-    for (qsizetype i = 0; i < kTemporaryRandom; ++i)
-        name += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
-    return name + kTemporaryTail;
+    QString random;
+    for (qsizetype i = 0; i < kTemporaryRandom - kTemporaryCheck; ++i)
+        random += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(36)]);
+    return temporaryNameFrom(random);
+}
+
+QString FileWriter::temporaryNameFrom(const QString& random) {
+    return kTemporaryLead + random + checkOf(random) + kTemporaryTail;
 }
 
 bool FileWriter::isTemporaryName(const QString& name) {
@@ -51,6 +74,14 @@ bool FileWriter::isTemporaryName(const QString& name) {
             return false;
     }
     return true;
+}
+
+bool FileWriter::isOwnTemporaryName(const QString& name) {
+    if (!isTemporaryName(name))
+        return false;
+    const qsizetype randomLength = kTemporaryRandom - kTemporaryCheck;
+    return name.mid(kTemporaryLead.size() + randomLength, kTemporaryCheck) ==
+           checkOf(name.mid(kTemporaryLead.size(), randomLength));
 }
 
 bool FileWriter::openFolder() {
@@ -84,7 +115,7 @@ QStringList FileWriter::removeLeftovers() {
         return removed;
     const QStringList names = m_calls.listFiles(m_folderPath);
     for (const QString& name : names) {
-        if (!isTemporaryName(name))
+        if (!isOwnTemporaryName(name))
             continue;
         const int fd = m_calls.openExisting(m_folder, name);
         if (fd < 0)

@@ -31,12 +31,19 @@ public:
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
-    // Whether `name` is that of a temporary file this program writes where the file system
-    // has no files without a name: ".morvane-" + ten letters or digits + ".tmp".
+    // Whether `name` has the shape of a temporary file this program writes where the file
+    // system has no files without a name: ".morvane-" + ten letters or digits + ".tmp".
     static bool isTemporaryName(const QString& name);
+    // Whether `name` is one this program gave: of that shape, its last four letters or digits
+    // a check of the six before them, which a name someone chose hardly ever passes.
+    static bool isOwnTemporaryName(const QString& name);
+    // The temporary name this program gives with the random part `random` (six lowercase
+    // letters or digits).
+    static QString temporaryNameFrom(const QString& random);
 
     // Removes the temporary files of ours that an interrupted run left in the folder (files
-    // only, never anything else, nor those another run is writing); returns their names.
+    // only, under names this program gave, never anything else, nor those another run is
+    // writing); returns their names.
     QStringList removeLeftovers();
 
     // Writes `data` as the file `name`, replacing a file of that name but never a folder or

@@ -28,16 +28,69 @@ QString candidateName(const QString& base, int n) {
     return n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
 }
 
-// A folder opens only with files named like it, so in "1234567 (2)" the zip's "1234567.gpx"
-// and "1234567.prc" are "1234567 (2).gpx" and "1234567 (2).prc". Any other name
-// ("1234567-wpts.gpx") stays as it is.
+// What marks a query's additional waypoints beside its document: "1234567-wpts.gpx".
+const QString kWaypointsTail = QStringLiteral("-wpts.gpx");
+
+// A folder opens only with files named like it, so in "1234567 (2)" the zip's "1234567.gpx",
+// "1234567.prc" and "1234567-wpts.gpx" are "1234567 (2).gpx", "1234567 (2).prc" and
+// "1234567 (2)-wpts.gpx". Any other name stays as it is.
 ZipArchive::NameMap namesFor(const QString& base, const QString& folderName) {
     return [base, folderName](const QString& name) {
-        if (folderName == base || !name.startsWith(base + QLatin1Char('.')) ||
-            name.indexOf(QLatin1Char('.'), base.size() + 1) >= 0)
+        if (folderName == base || !name.startsWith(base))
             return name;
-        return folderName + name.mid(base.size());
+        const QString tail = name.mid(base.size());
+        const bool extension =
+            tail.startsWith(QLatin1Char('.')) && tail.indexOf(QLatin1Char('.'), 1) < 0;
+        return extension || tail == kWaypointsTail ? folderName + tail : name;
     };
+}
+
+// The name of the query a zip holds: the stem of its one GPX document ("1234567" of
+// "1234567.gpx"; its additional waypoints' file is none). Today's site names the zip after
+// it, but a browser saves a second download as "1234567 (1).zip" and users rename zips. When
+// the archive cannot be read, the zip's own name, so that the extraction says why; empty with
+// `refusal` set when it holds no document or several.
+QString queryNameIn(const QString& zipPath, const QString& zipBase, FileCalls& calls,
+                    QString& refusal) {
+    QString unreadable;
+    const ZipRules::Archive archive = ZipRules::open(zipPath, calls, unreadable);
+    if (!archive)
+        return zipBase;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    QStringList documents;
+    bool files = false;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* entry = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!entry)
+            return zipBase;
+        const QString name = QString::fromUtf8(entry);
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        files = true;
+        // An entry in a folder is refused by the extraction, which says so; its file name
+        // counts here, so that it is that refusal the user reads.
+        const QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+        if (file.endsWith(QLatin1String(".gpx")) && !file.endsWith(kWaypointsTail) &&
+            file.size() > 4)
+            documents << file;
+    }
+    // A zip without files is refused by the extraction in its own words.
+    if (!files)
+        return zipBase;
+    if (documents.size() == 1)
+        return documents.front().chopped(4);
+    if (documents.isEmpty()) {
+        refusal = QStringLiteral("it holds no Pocket Query (no .gpx file)");
+    } else {
+        QStringList shown;
+        for (const QString& d : documents.mid(0, 3))
+            shown << quoted(d);
+        refusal = QStringLiteral("it holds %1 Pocket Queries (%2%3), not one")
+                      .arg(documents.size())
+                      .arg(shown.join(QStringLiteral(", ")),
+                           documents.size() > 3 ? QStringLiteral(", …") : QString());
+    }
+    return {};
 }
 
 // Whether `entry` of the archive is a plain file of the zip's top level whose bytes are those
@@ -167,7 +220,12 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
                                             const std::function<bool()>& stopRequested) {
     Result result;
     const QFileInfo zip(zipPath);
-    const QString base = zip.completeBaseName();
+    QString notOne;
+    const QString base = queryNameIn(zipPath, zip.completeBaseName(), calls, notOne);
+    if (!notOne.isEmpty()) {
+        result.message = refusal(zipPath, notOne);
+        return result;
+    }
     if (base.isEmpty()) {
         result.message = refusal(zipPath, QStringLiteral("its name leaves none for a folder"));
         return result;

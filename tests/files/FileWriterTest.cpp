@@ -131,6 +131,21 @@ TEST(FileWriter, KnowsItsTemporaryNames) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FileWriter::isTemporaryName(QString::fromUtf8(c.name)), c.ours);
     }
+    // Of that shape, only the names this program gives are its own: a user's file, or a zip's
+    // entry, named like them is never taken for a leftover.
+    for (const char* random : {"000000", "0a1b2c", "zzzzzz", "q7w8e9"}) {
+        const QString name = FileWriter::temporaryNameFrom(QString::fromLatin1(random));
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(FileWriter::isTemporaryName(name));
+        EXPECT_TRUE(FileWriter::isOwnTemporaryName(name));
+        QString otherCheck = name;
+        otherCheck[otherCheck.size() - 5] = otherCheck[otherCheck.size() - 5] == u'a' ? u'b' : u'a';
+        EXPECT_FALSE(FileWriter::isOwnTemporaryName(otherCheck));
+    }
+    for (const char* name :
+         {".morvane-0a1b2c3d4e.tmp", ".morvane-zzzzzzzzzz.tmp", ".morvane-0123456789.tmp",
+          ".morvane-abcdefghij.tmp", ".morvane-0A1B2C3D4E.tmp", ".morvane-notes.tmp"})
+        EXPECT_FALSE(FileWriter::isOwnTemporaryName(QString::fromUtf8(name))) << name;
 }
 
 TEST(FileWriter, WithoutProcFilesAreWrittenUnderNamedTemporaryFiles) {
@@ -208,16 +223,16 @@ TEST(FileWriter, LeftoversAreRemovedButNotTheFilesOfARunUnderWay) {
     QTemporaryDir tmp;
     const int folder = FileCalls::system().openFolder(tmp.path());
     ASSERT_GE(folder, 0);
-    const QString writing = QStringLiteral(".morvane-0123456789.tmp");
+    const QString writing = FileWriter::temporaryNameFrom(QStringLiteral("012345"));
     const int underWay = FileCalls::system().createNamed(folder, writing);
     ASSERT_GE(underWay, 0);
-    QFile left(tmp.filePath(QStringLiteral(".morvane-abcdefghij.tmp")));
+    const QString leftName = FileWriter::temporaryNameFrom(QStringLiteral("abcdef"));
+    QFile left(tmp.filePath(leftName));
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.write("left by a power cut");
     left.close();
 
-    EXPECT_EQ(FileWriter(tmp.path()).removeLeftovers(),
-              QStringList{QStringLiteral(".morvane-abcdefghij.tmp")});
+    EXPECT_EQ(FileWriter(tmp.path()).removeLeftovers(), QStringList{leftName});
     EXPECT_EQ(filesIn(tmp.path()), QStringList{writing});
 
     // Once that run has closed it (or ended), whatever is left is a leftover.

@@ -11,6 +11,7 @@
 #include "RunFixtures.h"
 #include "Tmpfs.h"
 #include "TrashHome.h"
+#include "files/FileWriter.h"
 #include "gpx/FolderScan.h"
 #include "run/LogFile.h"
 #include "run/ProcessingRun.h"
@@ -227,9 +228,10 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          {"12345.gpx", "12345.prc", "Q part 4.gpx", "Q part 10.gpx"}},
         {"temporary files an interrupted run left are removed, the user's are not",
          [](QDir d) {
-             writeFile(d.filePath(".morvane-0a1b2c3d4e.tmp"), "left by a power cut");
-             writeFile(d.filePath(".morvane-zzzzzzzzzz.tmp"), "left by a power cut");
-             // Like ours, but not ours.
+             writeFile(d.filePath(FileWriter::temporaryNameFrom("0a1b2c")), "left by a power cut");
+             writeFile(d.filePath(FileWriter::temporaryNameFrom("zzzzzz")), "left by a power cut");
+             // Like ours, but not ours: named so by the user, without our check.
+             writeFile(d.filePath(".morvane-0a1b2c3d4e.tmp"), "mine");
              writeFile(d.filePath(".morvane-notes.tmp"), "mine");
              writeFile(d.filePath(".morvane-0A1B2C3D4E.tmp"), "mine");
              writeFile(d.filePath(".morvane-0a1b2c3d4e.tmp~"), "mine");
@@ -240,10 +242,11 @@ TEST(Fault, NamesTakenAndFilesGoneBetweenScanAndRun) {
          0,
          {},
          cacheLines + allWritten,
-         {".morvane-0123456789.tmp", ".morvane-0A1B2C3D4E.tmp", ".morvane-0a1b2c3d4e.tmp~",
-          ".morvane-9876543210.tmp", ".morvane-notes.tmp", "Log Q.txt", parts[0], parts[1],
-          parts[2], "Q.prc", "x.morvane-0a1b2c3d4e.tmp"},
-         {"12345.gpx", "12345.prc", ".morvane-0a1b2c3d4e.tmp", ".morvane-zzzzzzzzzz.tmp"}},
+         {".morvane-0123456789.tmp", ".morvane-0A1B2C3D4E.tmp", ".morvane-0a1b2c3d4e.tmp",
+          ".morvane-0a1b2c3d4e.tmp~", ".morvane-9876543210.tmp", ".morvane-notes.tmp", "Log Q.txt",
+          parts[0], parts[1], parts[2], "Q.prc", "x.morvane-0a1b2c3d4e.tmp"},
+         {"12345.gpx", "12345.prc", FileWriter::temporaryNameFrom("0a1b2c"),
+          FileWriter::temporaryNameFrom("zzzzzz")}},
         {"writing the middle part fails",
          [](QDir) {},
          2,

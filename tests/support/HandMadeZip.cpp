@@ -34,9 +34,10 @@ bool writeZip(const QString& path, const std::vector<ZipEntry>& entries) {
 
 QString nameInFolder(const QString& folder, const std::string& entry) {
     const QString name = QString::fromStdString(entry);
-    for (const QString& extension : {QStringLiteral(".gpx"), QStringLiteral(".prc")})
-        if (name == QStringLiteral("1234567") + extension)
-            return folder + extension;
+    for (const QString& tail :
+         {QStringLiteral(".gpx"), QStringLiteral(".prc"), QStringLiteral("-wpts.gpx")})
+        if (name == QStringLiteral("1234567") + tail)
+            return folder + tail;
     return name;
 }
 

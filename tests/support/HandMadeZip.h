@@ -21,7 +21,8 @@ struct ZipEntry {
 bool writeZip(const QString& path, const std::vector<ZipEntry>& entries);
 
 // The name an entry of "1234567.zip" has once extracted into `folder` (a folder name beside
-// it): "1234567.gpx" and "1234567.prc" are named like the folder, others keep their names.
+// it): "1234567.gpx", "1234567.prc" and "1234567-wpts.gpx" are named like the folder, others
+// keep their names.
 QString nameInFolder(const QString& folder, const std::string& entry);
 
 // The files of a generated query folder named `pq.folderName`, as zip entries in name order;

@@ -113,7 +113,7 @@ TEST(PocketQueryZip, OpensTheFolderOfTheZipOrSaysWhyNot) {
          kToday,
          {{"1234567/", {}},
           {"1234567 (2)/1234567 (2).gpx", kGpx},
-          {"1234567 (2)/1234567-wpts.gpx", kWpts}},
+          {"1234567 (2)/1234567 (2)-wpts.gpx", kWpts}},
          "1234567 (2)",
          false,
          {}},
@@ -134,11 +134,11 @@ TEST(PocketQueryZip, OpensTheFolderOfTheZipOrSaysWhyNot) {
          {}},
         // The names in the folder must not meet: a second entry under the new name refuses.
         {"an entry already named like the folder it goes to",
-         {{"1234567.gpx", kGpx}, {"1234567 (2).gpx", kWpts}},
+         {{"1234567.gpx", kGpx}, {"1234567-wpts.gpx", kWpts}, {"1234567 (2)-wpts.gpx", kWpts}},
          {{"1234567/other.txt", "mine"}},
          {},
          false,
-         "two entries named \"1234567 (2).gpx\""},
+         "two entries named \"1234567 (2)-wpts.gpx\""},
         {"an entry leading out of the folder",
          {{"1234567.gpx", kGpx}, {"../1234567.prc", kPrc}},
          {},
@@ -318,4 +318,86 @@ TEST(PocketQueryZip, AnAbandonedExtractionIsRemovedAndNothingElse) {
     ASSERT_TRUE(result.ok()) << result.message.toStdString();
     EXPECT_EQ(QFileInfo(result.folder).fileName(), QStringLiteral("1234567"));
     EXPECT_EQ(snapshotOf(tmp.path()), withExtracted(expected, QStringLiteral("1234567"), kToday));
+}
+
+// Today's zips under any name: the folder is named after the query the zip holds.
+TEST(PocketQueryZip, TheFolderIsNamedAfterTheQueryInside) {
+    const struct {
+        const char* what;
+        QString zipName;
+        std::vector<ZipEntry> entries;
+        Layout before;
+        // The folder opened; empty when the zip is refused, with this reason.
+        QString folder;
+        QString reason;
+    } cases[] = {
+        {"named like its query", "1234567.zip", kToday, {}, "1234567", {}},
+        {"a browser's second download", "1234567 (1).zip", kToday, {}, "1234567", {}},
+        {"renamed by the user", "weekend.zip", kToday, {}, "1234567", {}},
+        {"renamed, with the query's .prc file",
+         "weekend.zip",
+         {{"1234567.gpx", kGpx}, {"1234567.prc", kPrc}},
+         {},
+         "1234567",
+         {}},
+        {"renamed, the query's folder holding other files",
+         "weekend.zip",
+         kToday,
+         {{"1234567/other.txt", "mine"}},
+         "1234567 (2)",
+         {}},
+        {"renamed, the query's folder already holding its files",
+         "weekend (1).zip",
+         kToday,
+         {{"1234567/1234567.gpx", kGpx}, {"1234567/1234567-wpts.gpx", kWpts}},
+         "1234567",
+         {}},
+        {"a readme beside the query",
+         "x.zip",
+         {{"readme.txt", "hi"}, {"7.gpx", kGpx}},
+         {},
+         "7",
+         {}},
+        {"two queries",
+         "weekend.zip",
+         {{"1234567.gpx", kGpx}, {"7654321.gpx", kGpx}, {"7654321-wpts.gpx", kWpts}},
+         {},
+         {},
+         "it holds 2 Pocket Queries (\"1234567.gpx\", \"7654321.gpx\"), not one"},
+        {"no query",
+         "weekend.zip",
+         {{"readme.txt", "hi"}},
+         {},
+         {},
+         "it holds no Pocket Query (no .gpx file)"},
+        {"additional waypoints alone",
+         "1234567.zip",
+         {{"1234567-wpts.gpx", kWpts}},
+         {},
+         {},
+         "it holds no Pocket Query (no .gpx file)"},
+    };
+    NoSyncCalls calls;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString zip = tmp.filePath(c.zipName);
+        ASSERT_TRUE(writeZip(zip, c.entries));
+        lay(tmp.path(), c.before);
+        const FolderSnapshot before = snapshotOf(tmp.path());
+        const PocketQueryZip::Result result = PocketQueryZip::open(zip, calls);
+        const FolderSnapshot after = snapshotOf(tmp.path());
+        if (c.folder.isEmpty()) {
+            EXPECT_FALSE(result.ok());
+            EXPECT_EQ(result.message, QStringLiteral("The zip file \"%1\" cannot be extracted: %2.")
+                                          .arg(c.zipName, c.reason));
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.message.toStdString();
+        EXPECT_EQ(result.folder, QDir(tmp.path()).absoluteFilePath(c.folder));
+        const bool found = c.before.size() > 0 && c.folder == QStringLiteral("1234567");
+        EXPECT_EQ(result.extracted, !found);
+        EXPECT_EQ(after, found ? before : withExtracted(before, c.folder, c.entries));
+    }
 }
