@@ -14,7 +14,7 @@
 #include "windows/SettingsLayout.h"
 #include "windows/TextFit.h"
 #include "windows/windowProcess.h"
-#include "zip/PocketQueryZip.h"
+#include "zip/DroppedItem.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -42,16 +42,13 @@ using namespace SettingsLayout;
 
 namespace {
 
-// The local folder or Pocket Query zip named by the first item of a drag; empty when the
-// first item is anything else. Later items are not looked at.
-QString droppedFolder(const QMimeData* data) {
+// The first item of a drag (later items are not looked at); empty when the drag carries
+// none, plain text for one.
+QUrl firstItem(const QMimeData* data) {
     if (!data || !data->hasUrls())
         return {};
     const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return {};
-    const QString path = urls.first().toLocalFile();
-    return QFileInfo(path).isDir() || PocketQueryZip::isZip(path) ? path : QString();
+    return urls.isEmpty() ? QUrl() : urls.first();
 }
 
 } // namespace
@@ -394,7 +391,8 @@ bool windowSettings::eventFilter(QObject* watched, QEvent* event) {
 
 void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
     // A window still reading a document keeps it; the drag shows that it is not accepted.
-    if (m_loading || droppedFolder(event->mimeData()).isEmpty()) {
+    // Any item is taken otherwise: what cannot be opened is answered with a message.
+    if (m_loading || firstItem(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -402,7 +400,7 @@ void windowSettings::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
-    if (m_loading || droppedFolder(event->mimeData()).isEmpty()) {
+    if (m_loading || firstItem(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -410,18 +408,26 @@ void windowSettings::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void windowSettings::dropEvent(QDropEvent* event) {
-    const QString folder = droppedFolder(event->mimeData());
-    if (m_loading || folder.isEmpty()) {
+    const QUrl item = firstItem(event->mimeData());
+    if (m_loading || item.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
+    const DroppedItem dropped = DroppedItem::of(item);
     // The folder opens in this window, the one it was dropped on, whichever window is in
     // front: opening it anywhere else would replace another window's project unasked. It
     // opens once the drop is over, so that the file manager is not held while a large
-    // document loads or a message about it waits for the user.
+    // document loads or a message about it waits for the user; so does the message.
     QMetaObject::invokeMethod(
-        this, [this, folder] { emit folderDropped(folder); }, Qt::QueuedConnection);
+        this,
+        [this, dropped] {
+            if (dropped.path.isEmpty())
+                MessageBox::show(this, dropped.refusal);
+            else
+                emit folderDropped(dropped.path);
+        },
+        Qt::QueuedConnection);
 }
 
 void windowSettings::keyPressEvent(QKeyEvent* event) {

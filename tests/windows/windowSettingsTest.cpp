@@ -417,28 +417,40 @@ private slots:
         QCOMPARE(field->text(), typed);
     }
 
-    void dragsAreAcceptedOnlyForALocalFolderFirst_data() {
+    void everyDropOfAnItemIsAnswered_data() {
         QTest::addColumn<QString>("what");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("a folder") << "folder" << true;
-        QTest::newRow("a folder, then a file") << "folder,file" << true;
-        QTest::newRow("a file") << "file" << false;
-        QTest::newRow("a file, then a folder") << "file,folder" << false;
-        QTest::newRow("a remote address") << "remote" << false;
-        QTest::newRow("a missing folder") << "missing" << false;
-        QTest::newRow("plain text naming a folder") << "text" << false;
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        const QString tail =
+            QStringLiteral("\" cannot be opened: drop a folder that holds a Pocket "
+                           "Query, or the Pocket Query's zip file.");
+        QTest::newRow("a folder") << "folder" << true << QString();
+        QTest::newRow("a folder, then a file") << "folder,file" << true << QString();
+        // The query's document in its folder opens that folder.
+        QTest::newRow("the folder's GPX file") << "gpx" << true << QString();
+        QTest::newRow("the folder's GPX file, then a folder") << "gpx,folder" << true << QString();
+        QTest::newRow("a text file") << "file" << false << "\"notes.txt" + tail;
+        QTest::newRow("a text file, then a folder")
+            << "file,folder" << false << "\"notes.txt" + tail;
+        QTest::newRow("a remote address") << "remote" << false << "\"https://example.org/D/" + tail;
+        QTest::newRow("a missing folder") << "missing" << false << "\"nothing" + tail;
+        QTest::newRow("plain text naming a folder") << "text" << false << QString();
     }
 
-    void dragsAreAcceptedOnlyForALocalFolderFirst() {
+    void everyDropOfAnItemIsAnswered() {
         QFETCH(QString, what);
-        QFETCH(bool, accepted);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
         const QString path = folder(QStringLiteral("D"), true, true);
+        writeFile(path + QStringLiteral("/notes.txt"), "mine");
         driver::Payload payload;
         for (const QString& item : what.split(u',')) {
             if (item == u"folder")
                 payload.urls << QUrl::fromLocalFile(path);
-            else if (item == u"file")
+            else if (item == u"gpx")
                 payload.urls << QUrl::fromLocalFile(path + QStringLiteral("/D.gpx"));
+            else if (item == u"file")
+                payload.urls << QUrl::fromLocalFile(path + QStringLiteral("/notes.txt"));
             else if (item == u"remote")
                 payload.urls << QUrl(QStringLiteral("https://example.org/D/"));
             else if (item == u"missing")
@@ -448,9 +460,11 @@ private slots:
         }
 
         windowSettings* w = newWindow();
-        QCOMPARE(driver::dragEnter(w, payload), accepted);
-        QCOMPARE(driver::drop(w, payload), accepted);
-        if (accepted) {
+        const bool item = what != u"text";
+        QCOMPARE(driver::dragEnter(w, payload), item);
+        QCOMPARE(driver::drop(w, payload), item);
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (opens) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Settings for D"));
             QVERIFY(w->project);
             QCOMPARE(w->project->name, QStringLiteral("D"));
