@@ -19,27 +19,16 @@ void printLine(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
-// The folders of the command line as absolute paths, for this process or the running one;
-// a Pocket Query zip is extracted here, so that the running program is handed its folder.
+// The items of the command line as absolute paths: folders, and Pocket Query zips as they
+// are, so that a running program handed them opens a zip as if it had been dropped there.
 // An item that is neither is refused as a drop of it would be, with a line saying so; the
 // reasons also go to `refused`, for the window that opens.
-QStringList foldersToOpen(const QStringList& arguments, QStringList& refused) {
-    QStringList folders;
+QStringList itemsToOpen(const QStringList& arguments, QStringList& refused) {
+    QStringList items;
     for (const QString& argument : arguments) {
         const QFileInfo item(argument);
-        if (item.isDir()) {
-            folders << item.absoluteFilePath();
-            continue;
-        }
-        if (PocketQueryZip::isZip(argument)) {
-            const PocketQueryZip::Result opened = PocketQueryZip::open(argument);
-            if (opened.ok()) {
-                folders << opened.folder;
-                continue;
-            }
-            ConsoleOutput::printLine(stderr,
-                                     QStringLiteral("morvane-assistant: ") + opened.message);
-            refused << opened.message;
+        if (item.isDir() || PocketQueryZip::isZip(argument)) {
+            items << item.absoluteFilePath();
             continue;
         }
         const QString reason = item.exists()
@@ -47,6 +36,26 @@ QStringList foldersToOpen(const QStringList& arguments, QStringList& refused) {
                                    : QStringLiteral("%1 could not be found.").arg(argument);
         printLine(stderr, QStringLiteral("morvane-assistant: ") + reason);
         refused << reason;
+    }
+    return items;
+}
+
+// The folders this start opens itself: each zip among `items` extracted to its folder, or
+// refused with its reason.
+QStringList foldersOf(const QStringList& items, QStringList& refused) {
+    QStringList folders;
+    for (const QString& item : items) {
+        if (!PocketQueryZip::isZip(item)) {
+            folders << item;
+            continue;
+        }
+        const PocketQueryZip::Result opened = PocketQueryZip::open(item);
+        if (opened.ok()) {
+            folders << opened.folder;
+            continue;
+        }
+        ConsoleOutput::printLine(stderr, QStringLiteral("morvane-assistant: ") + opened.message);
+        refused << opened.message;
     }
     return folders;
 }
@@ -97,10 +106,10 @@ int Program::run(int argc, char** argv, const StartUp& startUp) {
     try {
         FileTypes::instance();
         QStringList refused;
-        const QStringList folders = foldersToOpen(line.folders, refused);
+        const QStringList items = itemsToOpen(line.folders, refused);
         App app(argc, argv);
         SingleInstance instance;
-        switch (instance.claim(folders)) {
+        switch (instance.claim(items)) {
         case SingleInstance::Outcome::HandedOver:
             return 0;
         case SingleInstance::Outcome::Busy:
@@ -119,6 +128,7 @@ int Program::run(int argc, char** argv, const StartUp& startUp) {
             [&app](const QStringList& handed) { return app.openHandedOver(handed); });
         if (startUp)
             startUp(app);
+        const QStringList folders = foldersOf(items, refused);
         app.openStartUpWindows(folders, refused);
         return app.exec();
     } catch (const std::exception& failure) {

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <sys/socket.h>
@@ -122,6 +123,22 @@ public:
         while (!lines().contains(line)) {
             if (timer.elapsed() > ms || m_process.state() == QProcess::NotRunning)
                 return lines().contains(line);
+            m_process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    // Waits until the program has printed a line that starts with `prefix`.
+    bool waitForLineStarting(const QString& prefix, int ms = kWaitMs) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto printed = [&] {
+            const QStringList all = lines();
+            return std::any_of(all.begin(), all.end(),
+                               [&](const QString& l) { return l.startsWith(prefix); });
+        };
+        while (!printed()) {
+            if (timer.elapsed() > ms || m_process.state() == QProcess::NotRunning)
+                return printed();
             m_process.waitForReadyRead(100);
         }
         return true;
@@ -485,6 +502,35 @@ private slots:
         first.send("list");
         QTRY_VERIFY_WITH_TIMEOUT(listed() > before, kWaitMs);
         QVERIFY2(three.contains(first.windows()), qPrintable(first.windows()));
+    }
+
+    // A zip given to a second start (a file manager's Open With) is handed over as it is: the
+    // running program opens it as a drop would, and says there why one cannot be opened.
+    void zipsOnTheCommandLineOpenInTheRunningProgram() {
+        QTemporaryDir tmp;
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("1234567");
+        const QString good = tmp.filePath(QStringLiteral("weekend.zip"));
+        QVERIFY(writeZip(good, queryZipEntries(pq, true)));
+        const QString bad = tmp.filePath(QStringLiteral("broken.zip"));
+        const QByteArray bytes = readFile(good);
+        writeFile(bad, bytes.left(bytes.size() / 2));
+
+        Program first(runtime(), {});
+        QVERIFY(first.waitForLine(QStringLiteral("windows: 1: Untitled Project")));
+        for (const QString& zip : {good, bad}) {
+            const Result second =
+                runToEnd(QStringLiteral(MORVANE_PROGRAM), {zip}, offscreen(runtime()));
+            QCOMPARE(second.exitCode, 0);
+            QCOMPARE(second.err, QByteArray());
+        }
+        QVERIFY(first.waitForLineStarting(QStringLiteral("windows: 2: Settings for 1234567")));
+        QVERIFY(first.waitForLineStarting(
+            QStringLiteral("message: The zip file \"broken.zip\" cannot be extracted: it cannot "
+                           "be read (")));
+        QVERIFY(QFileInfo(tmp.filePath(QStringLiteral("1234567/1234567.gpx"))).isFile());
+        first.send("dismiss");
+        QVERIFY(first.running());
     }
 
     // An item of the command line that cannot be opened is named on stderr and, for a user
