@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -70,8 +71,11 @@ QString queryNameIn(const QString& zipPath, const QString& zipBase, FileCalls& c
         // An entry in a folder is refused by the extraction, which says so; its file name
         // counts here, so that it is that refusal the user reads.
         const QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString stem = file.chopped(std::min<qsizetype>(4, file.size()));
+        // "..gpx" and "...gpx" would name no folder beside the zip but the zip's own or its
+        // parent.
         if (file.endsWith(QLatin1String(".gpx")) && !file.endsWith(kWaypointsTail) &&
-            file.size() > 4)
+            !stem.isEmpty() && stem != QLatin1String(".") && stem != QLatin1String(".."))
             documents << file;
     }
     // A zip without files is refused by the extraction in its own words.

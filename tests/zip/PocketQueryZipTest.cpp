@@ -370,6 +370,13 @@ TEST(PocketQueryZip, TheFolderIsNamedAfterTheQueryInside) {
          {},
          {},
          "it holds no Pocket Query (no .gpx file)"},
+        // Named so, the folder would be the zip's own or its parent.
+        {"a document named \"..\"",
+         "weekend.zip",
+         {{"...gpx", kGpx}, {"..gpx", kGpx}},
+         {},
+         {},
+         "it holds no Pocket Query (no .gpx file)"},
         {"additional waypoints alone",
          "1234567.zip",
          {{"1234567-wpts.gpx", kWpts}},
