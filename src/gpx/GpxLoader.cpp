@@ -323,14 +323,11 @@ std::unique_ptr<pugi::xml_document> loadGpxDocument(const FolderItem& file, File
 
     Utf8Text text = readText(source, st);
     auto doc = std::make_unique<pugi::xml_document>();
-    // Text that opens an element is kept in the element itself (see NodeChildren.h).
-    const unsigned options =
-        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_embed_pcdata;
     // The text is UTF-8 now, whatever the declaration still says; the declaration is no node
     // of the tree (parse_declaration is off), so nothing written later repeats it.
     const std::size_t length = text.size + 1; // with the zero byte, as the library's own reader
-    const pugi::xml_parse_result result =
-        doc->load_buffer_inplace_own(text.buffer.release(), length, options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = doc->load_buffer_inplace_own(
+        text.buffer.release(), length, kGpxParseOptions, pugi::encoding_utf8);
 
     switch (result.status) {
     case pugi::status_ok:

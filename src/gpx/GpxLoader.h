@@ -24,6 +24,11 @@
 // column when it is something in the text). On success, `identity`, when given, receives the
 // identity of the file the bytes were read from, taken before reading; a file that changed
 // while it was read is refused. Every call on the file goes through `calls`.
+// How the XML library parses a GPX document, whole or in pieces: comments and instructions
+// are nodes, and text that opens an element is kept in the element itself (see NodeChildren.h).
+inline constexpr unsigned kGpxParseOptions =
+    pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_embed_pcdata;
+
 // Opens `file` for reading as the loader does, its status in `status`, and returns the
 // descriptor, which the caller closes through `calls`. A file that is missing, a folder or
 // not a regular file is refused in the loader's words. Throws Failure.

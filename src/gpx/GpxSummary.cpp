@@ -2,6 +2,7 @@
 #include "gpx/GpxSummary.h"
 
 #include "async/WorkQueue.h"
+#include "gpx/GpxLoader.h"
 #include "gpx/GpxStream.h"
 #include "gpx/GpxText.h"
 #include "gpx/ShareBatch.h"
@@ -24,10 +25,8 @@ constexpr std::size_t kInFlight = 2;
 bool parses(std::string& text, pugi::xml_document& doc) {
     if (GpxText::findFault(text.data(), text.size()))
         return false;
-    const unsigned options =
-        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_embed_pcdata;
     const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+        doc.load_buffer(text.data(), text.size(), kGpxParseOptions, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory)
         throw std::bad_alloc();
     return bool(result);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/ShareBatch.h"
 
+#include "gpx/GpxLoader.h"
 #include "gpx/GpxStream.h"
 
 #include <new>
@@ -19,11 +20,8 @@ bool ShareBatch::read(GpxStream& stream, std::size_t bytes, std::size_t count) {
 }
 
 bool ShareBatch::parse() {
-    // As the loader parses the whole document.
-    const unsigned options =
-        pugi::parse_default | pugi::parse_comments | pugi::parse_pi | pugi::parse_embed_pcdata;
-    const pugi::xml_parse_result result =
-        m_doc.load_buffer_inplace(m_text.data(), m_text.size(), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = m_doc.load_buffer_inplace(
+        m_text.data(), m_text.size(), kGpxParseOptions, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory)
         throw std::bad_alloc();
     if (!result)
