@@ -166,8 +166,14 @@ void App::openStartUpWindows(const QStringList& folders, const QStringList& refu
 }
 
 bool App::openHandedOver(const QStringList& folders) {
-    if (refusing())
+    if (refusing()) {
+        // The later start says so on its error output, which a file manager's Open With
+        // shows nobody: the user is told here too, over the run's window, once the answer
+        // has gone back.
+        QMetaObject::invokeMethod(
+            this, [this, folders] { tellRefusedDuringRun(folders); }, Qt::QueuedConnection);
         return false;
+    }
     if (folders.isEmpty())
         startNewProject(FolderItem(), true, nullptr);
     for (const QString& folder : folders)
@@ -177,6 +183,17 @@ bool App::openHandedOver(const QStringList& folders) {
         front->activateWindow();
     }
     return true;
+}
+
+void App::tellRefusedDuringRun(const QStringList& items) {
+    QStringList shown;
+    for (const QString& item : items)
+        shown << QDir::toNativeSeparators(item);
+    const QString what =
+        shown.isEmpty() ? QStringLiteral("A new window") : shown.join(QStringLiteral(", "));
+    MessageBox::show(windowAt(0), what + QStringLiteral(" could not be opened: a Pocket Query is "
+                                                        "being processed. Open it again when "
+                                                        "the run is done."));
 }
 
 void App::startNewProject(const FolderItem& folder, bool newWindow, QWidget* target) {

@@ -46,7 +46,8 @@ public:
     // the event loop runs.
     void openStartUpWindows(const QStringList& folders, const QStringList& refused = {});
     // Folders handed over by a later start of the program, each in a new settings window
-    // (none: a new, empty one), in front. Refused (false) while a run is under way.
+    // (none: a new, empty one), in front. Refused (false) while a run is under way, which a
+    // message then tells the user.
     bool openHandedOver(const QStringList& folders);
 
     // Opens `folder` in a new settings window or in `target`. An empty item or one that is no
@@ -90,6 +91,8 @@ protected:
 
 private:
     void installMenuHandlers();
+    // Tells the user that `items` handed over by a later start were refused during a run.
+    void tellRefusedDuringRun(const QStringList& items);
     // A new settings window of the program, shown.
     windowSettings* newSettingsWindow();
     // startNewProject, with `asZip` saying whether the item is opened as a Pocket Query zip.

@@ -711,8 +711,9 @@ private slots:
         QCOMPARE(caches, pq.caches);
     }
 
-    // A start while the running program is in the middle of a run is refused, says so and
-    // ends with 1; nothing of it opens after the run either. The run is held in its middle by
+    // A start while the running program is in the middle of a run is refused, says so on its
+    // error output and in the running program, and ends with 1; nothing of it opens after the
+    // run either. The run is held in its middle by
     // the message about a part that cannot be written, until the test dismisses it.
     void aStartDuringARunIsRefused() {
         QTemporaryDir tmp;
@@ -732,7 +733,13 @@ private slots:
         QCOMPARE(QString::fromUtf8(second.err),
                  QStringLiteral("morvane-assistant: the running program is processing a Pocket "
                                 "Query; try again when it is done.\n"));
+        // Told in the running program too, over the run's own message.
+        QVERIFY(first.waitForLine(QStringLiteral("message: ") + later +
+                                  QStringLiteral(" could not be opened: a Pocket Query is being "
+                                                 "processed. Open it again when the run is "
+                                                 "done.")));
         QVERIFY(!first.lines().contains(QStringLiteral("run: over")));
+        first.send("dismiss");
         first.send("dismiss");
         QVERIFY(first.waitForLine(QStringLiteral("run: over")));
         first.send("list");

@@ -244,6 +244,11 @@ private slots:
         QVERIFY(run);
         QVERIFY(!app()->openHandedOver({later}));
         QVERIFY(!app()->openHandedOver({}));
+        // Told in the program, where a user who opened a zip from a file manager looks.
+        const QString tail = QStringLiteral(" could not be opened: a Pocket Query is being "
+                                            "processed. Open it again when the run is done.");
+        QTRY_COMPARE(m_messages, QStringList({QDir::toNativeSeparators(later) + tail,
+                                              QStringLiteral("A new window") + tail}));
         QCOMPARE(app()->windowCount(), 1);
         QVERIFY(ended(run) == run);
         settle();
