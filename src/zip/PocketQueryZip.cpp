@@ -171,10 +171,16 @@ bool holdsTheFiles(const QString& zipPath, const QString& folder,
     return files > 0;
 }
 
+// The path of `name` in `parent`. Not QDir::absoluteFilePath: a name that a zip's document
+// gives may begin with ':', which Qt takes for a path of its own resources.
+QString inFolder(const QDir& parent, const QString& name) {
+    return parent.absolutePath() + QLatin1Char('/') + name;
+}
+
 // Removes the regular files in the folder `name` of `parentFd`'s folder `parent`, then the
 // folder; one that holds anything else stays.
 void removeFolderOfFiles(const QDir& parent, int parentFd, const QString& name, FileCalls& calls) {
-    const QString path = parent.absoluteFilePath(name);
+    const QString path = inFolder(parent, name);
     const int folderFd = calls.openFolder(path);
     if (folderFd >= 0) {
         for (const QString& file : calls.listFiles(path))
@@ -195,7 +201,7 @@ void removeAbandonedExtractions(const QDir& parent, int parentFd, FileCalls& cal
     for (const QString& name : names) {
         if (!ours.match(name).hasMatch())
             continue;
-        const FolderLock lock(parent.absoluteFilePath(name), calls);
+        const FolderLock lock(inFolder(parent, name), calls);
         if (!lock.heldByAnother())
             removeFolderOfFiles(parent, parentFd, name, calls);
     }
@@ -247,7 +253,7 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const QString folderName = candidateName(base, n);
         const ZipArchive::NameMap names = namesFor(base, folderName);
-        const QString folder = parent.absoluteFilePath(folderName);
+        const QString folder = inFolder(parent, folderName);
         const QFileInfo candidate(folder);
         struct stat status;
         if (calls.statPath(folder, false, status) == 0 && S_ISDIR(status.st_mode) &&
@@ -277,7 +283,7 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         }
         // Held until the folder has its name or is gone, so that another start's cleanup of
         // abandoned extractions leaves it alone.
-        const FolderLock held(parent.absoluteFilePath(temporary), calls);
+        const FolderLock held(inFolder(parent, temporary), calls);
         // Everything in it is ours: the folder was made empty a moment ago under a name no
         // one else uses.
         const auto removeTemporary = [&] {
@@ -285,8 +291,8 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
         };
         ZipArchive::Result extracted;
         try {
-            extracted = ZipArchive::extract(zipPath, parent.absoluteFilePath(temporary), calls,
-                                            limits, names);
+            extracted =
+                ZipArchive::extract(zipPath, inFolder(parent, temporary), calls, limits, names);
         } catch (const std::bad_alloc&) {
             removeTemporary();
             result.message = refusal(zipPath, QStringLiteral("the memory ran out"));

@@ -352,6 +352,13 @@ TEST(PocketQueryZip, TheFolderIsNamedAfterTheQueryInside) {
          {{"1234567/1234567.gpx", kGpx}, {"1234567/1234567-wpts.gpx", kWpts}},
          "1234567",
          {}},
+        // Qt reads a path that begins with ':' as one of its resources.
+        {"a query whose name begins with a colon",
+         "weekend.zip",
+         {{":1234567.gpx", kGpx}},
+         {},
+         ":1234567",
+         {}},
         {"a readme beside the query",
          "x.zip",
          {{"readme.txt", "hi"}, {"7.gpx", kGpx}},
@@ -402,7 +409,7 @@ TEST(PocketQueryZip, TheFolderIsNamedAfterTheQueryInside) {
             continue;
         }
         ASSERT_TRUE(result.ok()) << result.message.toStdString();
-        EXPECT_EQ(result.folder, QDir(tmp.path()).absoluteFilePath(c.folder));
+        EXPECT_EQ(result.folder, QDir(tmp.path()).absolutePath() + u'/' + c.folder);
         const bool found = c.before.size() > 0 && c.folder == QStringLiteral("1234567");
         EXPECT_EQ(result.extracted, !found);
         EXPECT_EQ(after, found ? before : withExtracted(before, c.folder, c.entries));
