@@ -27,6 +27,8 @@ constexpr SwitchRow kSwitches[] = {
      &HeadlessRun::Request::removeHtml},
     {"remove-descriptions", "write the caches of the parts without descriptions.",
      &HeadlessRun::Request::removeDescriptions},
+    {"waypoints", "place the additional waypoints of NAME-wpts.gpx beside their caches.",
+     &HeadlessRun::Request::waypoints},
     {"zip", "put the parts (or the GPX file) and the .prc file into QUERY.zip.",
      &HeadlessRun::Request::zip},
 };
@@ -57,7 +59,8 @@ void addOptions(QCommandLineParser& parser) {
         "     Pocket Query, lacks a file that an option needs, or another run is\n"
         "     processing it\n"
         "  2  wrong arguments (a size below 50, --delete-source, --rename-gpx,\n"
-        "     --remove-html or --remove-descriptions without --split, --save-log or --zip\n"
+        "     --remove-html, --remove-descriptions or --waypoints without --split,\n"
+        "     --save-log or --zip\n"
         "     without --split or --rename-prc, an unknown option); nothing was touched\n"
         "  3  the run took place but something asked was not done (a part, the log file,\n"
         "     the rename, the deletion, the zip archive); the log and the messages say what\n"
@@ -220,7 +223,7 @@ QString CommandLine::helpText() {
     return QStringLiteral("Usage: morvane-assistant [FOLDER...]\n"
                           "       morvane-assistant --process FOLDER [--split K] [--rename-gpx] "
                           "[--delete-source] [--rename-prc] [--save-log] [--remove-html] "
-                          "[--remove-descriptions] [--zip]\n") +
+                          "[--remove-descriptions] [--waypoints] [--zip]\n") +
            text.mid(usageEnd + 1);
 }
 

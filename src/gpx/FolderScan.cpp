@@ -58,6 +58,13 @@ void scanFolder(project& record, const FactSink& sink, const QDateTime& now, Fil
 
     record.GPXFile = findFile(record, QStringLiteral(".gpx"), ScanFact::Kind::GpxFile, sink, calls);
     record.PRCFile = findFile(record, QStringLiteral(".prc"), ScanFact::Kind::PrcFile, sink, calls);
+    // Not a fact of the window: it only offers its option.
+    const QString waypointsName = record.name + QStringLiteral("-wpts.gpx");
+    QString notWaypoints;
+    record.WaypointsFile =
+        isRegularFile(record.path + waypointsName, waypointsName, notWaypoints, calls)
+            ? FolderItem(record.path + waypointsName)
+            : FolderItem();
     record.gpxIdentity = {};
     record.partsSeen = PartFiles::in(record.path, calls);
     if (record.GPXFile.isEmpty())

@@ -20,11 +20,23 @@ void PartReadBack::Expectation::add(pugi::xml_node cache) {
     m_labelsHash = foldLabel(m_labelsHash, cache);
 }
 
+void PartReadBack::Expectation::addWaypoint(pugi::xml_node waypoint, bool alone) {
+    // Read back like a cache: a part's every element is checked by its label.
+    add(waypoint);
+    if (waypoint.type() != pugi::node_element)
+        return;
+    ++m_waypoints;
+    if (alone)
+        ++m_waypointsAlone;
+}
+
 PartReadBack::Written PartReadBack::Expectation::close(const QString& name,
                                                        const QByteArray& bytes) {
     Written part;
     part.name = name;
     part.caches = m_caches;
+    part.waypoints = m_waypoints;
+    part.waypointsAlone = m_waypointsAlone;
     part.bytesHash = qHashBits(bytes.constData(), std::size_t(bytes.size()));
     part.labelsHash = m_labelsHash;
     *this = {};

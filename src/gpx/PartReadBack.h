@@ -17,8 +17,12 @@ public:
     struct Written {
         // The part's file name in the folder.
         QString name;
-        // The caches (elements) written to it.
+        // The caches (elements) written to it, additional waypoints included.
         std::int64_t caches = 0;
+        // Of those, the additional waypoints.
+        std::int64_t waypoints = 0;
+        // Of those, the waypoints without their cache in the query.
+        std::int64_t waypointsAlone = 0;
         // A hash of the part's bytes.
         std::size_t bytesHash = 0;
         // A hash of its caches' labels, in order.
@@ -30,11 +34,15 @@ public:
     public:
         // A cache (or what travels with one) placed into the part.
         void add(pugi::xml_node cache);
+        // An additional waypoint placed into the part; `alone` when its cache is in no part.
+        void addWaypoint(pugi::xml_node waypoint, bool alone);
         // The part as written under `name`.
         Written close(const QString& name, const QByteArray& bytes);
 
     private:
         std::int64_t m_caches = 0;
+        std::int64_t m_waypoints = 0;
+        std::int64_t m_waypointsAlone = 0;
         std::size_t m_labelsHash = 0;
     };
 

@@ -36,6 +36,9 @@ public:
     qsizetype cacheCount = 0;
     // The folder's NAME.prc when it existed at the scan; empty otherwise.
     FolderItem PRCFile;
+    // The folder's NAME-wpts.gpx, the query's additional waypoints, when it existed at the
+    // scan as a regular file; empty otherwise.
+    FolderItem WaypointsFile;
     // The folder's own name (its last path component).
     QString name;
     // The folder's absolute path, ending with the separator.

@@ -84,11 +84,39 @@ bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome
                                          "read: the part files hold the caches it held then."));
         return false;
     }
+    // The additional waypoints placed into the parts go with the query they came with, under
+    // the same checks: every part read back holds them, and the file is the one read.
+    const QString waypoints = split.waypointsFile;
+    if (!waypoints.isEmpty()) {
+        struct stat seen {};
+        const bool same = writer.statOf(waypoints, seen) == 0 && S_ISREG(seen.st_mode) &&
+                          split.waypointsIdentity.known &&
+                          FileIdentity::of(seen) == split.waypointsIdentity;
+        std::int64_t placed = 0;
+        for (const PartReadBack::Written& part : split.written)
+            placed += part.waypoints;
+        if (!same || placed != split.waypoints) {
+            log.append(lead + QStringLiteral(" has been kept, and so has ") + waypoints +
+                       (same ? QStringLiteral(", because not every additional waypoint is in "
+                                              "the part files.")
+                             : QStringLiteral(", because ") + waypoints +
+                                   QStringLiteral(" has changed since it was read: the part "
+                                                  "files hold the waypoints it held then.")));
+            return false;
+        }
+    }
     if (const QString failure = writer.remove(name); !failure.isEmpty()) {
         log.append(lead + QStringLiteral(" could not be deleted: ") + failure + u'.');
         return false;
     }
     log.append(lead + QStringLiteral(" has been deleted."));
+    if (!waypoints.isEmpty()) {
+        const QString wayLead = QStringLiteral("The Additional Waypoints File ") + waypoints;
+        if (const QString failure = writer.remove(waypoints); !failure.isEmpty())
+            log.append(wayLead + QStringLiteral(" could not be deleted: ") + failure + u'.');
+        else
+            log.append(wayLead + QStringLiteral(" has been deleted."));
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "files/Failure.h"
 #include "files/FolderItem.h"
+#include "gpx/AdditionalWaypoints.h"
 #include "gpx/CacheSerializer.h"
 #include "gpx/GpxLayout.h"
 #include "gpx/GpxLoader.h"
@@ -57,9 +58,16 @@ std::int64_t GpxSplitter::limitFor(std::int64_t kilobytes) {
 struct GpxSplitter::Walk {
     // The cache's number, from 1.
     std::int64_t number = 1;
-    // `text` holds the next cache's text, not yet placed (its cache is null after the last).
+    // `text` holds the next cache's text, not yet placed (its cache is null after the last),
+    // and `waypoints` the additional waypoints that go with it, written in `waypointText`.
+    // After the last cache a unit is one waypoint without its cache, its text empty.
     bool haveText = false;
     CacheTexts::Text text;
+    std::vector<pugi::xml_node> waypoints;
+    std::string waypointText;
+    // Every cache has been placed; the waypoints without theirs follow.
+    bool cachesEnded = false;
+    std::deque<pugi::xml_node> alone;
     // Of the part being filled.
     std::int64_t htmlRemoved = 0;
     std::int64_t emptied = 0;
@@ -100,6 +108,7 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
     PartReadBack::Expectation expected;
     std::int64_t partNumber = 0;
     Walk walk;
+    std::optional<AdditionalWaypoints> waypoints;
     try {
         if (m_record.wholeDocument) {
             texts.emplace(serializer, GpxLayout(m_record.xcontent).firstCache(),
@@ -116,12 +125,21 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
             }
             texts.emplace(serializer, *stream, shown);
         }
-        while (!tally.stopped) {
-            if (!walk.haveText) {
-                walk.text = texts->next();
-                walk.haveText = true;
+        if (m_options.includeWaypoints && !m_record.WaypointsFile.isEmpty()) {
+            try {
+                waypoints.emplace(m_record.WaypointsFile, m_writer.calls());
+            } catch (const Failure& e) {
+                throw Failure(QStringLiteral("Nothing has been split because the additional "
+                                             "waypoints could not be read: ") +
+                              e.message());
             }
-            if (!walk.text.cache)
+            m_waypoints = &*waypoints;
+            tally.outcome.waypointsFile = m_record.WaypointsFile.name();
+            tally.outcome.waypointsIdentity = waypoints->identity();
+            tally.outcome.waypoints = waypoints->count();
+        }
+        while (!tally.stopped) {
+            if (!nextUnit(walk, *texts))
                 break;
             const QString partName = names.of(++partNumber);
             part.restart();
@@ -154,6 +172,39 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
         // stay, and the source is kept.
         stop(tally, e.message());
     }
+    m_waypoints = nullptr;
+}
+
+bool GpxSplitter::nextUnit(Walk& walk, CacheTexts& texts) {
+    if (walk.haveText)
+        return true;
+    walk.waypoints.clear();
+    walk.waypointText.clear();
+    if (!walk.cachesEnded) {
+        walk.text = texts.next();
+        if (walk.text.cache) {
+            if (m_waypoints && walk.text.cache.type() == pugi::node_element) {
+                walk.waypoints = m_waypoints->takeFor(GpxLayout::labelOf(walk.text.cache));
+                for (const pugi::xml_node w : walk.waypoints)
+                    m_waypoints->appendText(w, walk.waypointText);
+            }
+            walk.haveText = true;
+            return true;
+        }
+        walk.cachesEnded = true;
+        walk.text = {};
+        if (m_waypoints) {
+            const std::vector<pugi::xml_node> rest = m_waypoints->takeRest();
+            walk.alone.assign(rest.begin(), rest.end());
+        }
+    }
+    if (walk.alone.empty())
+        return false;
+    walk.waypoints.push_back(walk.alone.front());
+    walk.alone.pop_front();
+    m_waypoints->appendText(walk.waypoints.front(), walk.waypointText);
+    walk.haveText = true;
+    return true;
 }
 
 void GpxSplitter::stop(Tally& tally, const QString& line) {
@@ -168,27 +219,41 @@ void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, 
                            CacheTexts& texts, const QString& partName, std::int64_t cacheTotal) {
     const std::int64_t limit = limitFor(m_options.maxFileSizeKB);
     for (;;) {
-        if (!walk.haveText) {
-            walk.text = texts.next();
-            walk.haveText = true;
-        }
-        if (!walk.text.cache)
+        if (!nextUnit(walk, texts))
             return;
-        m_out.progress(int(double(walk.number) / double(cacheTotal) * 100.0));
-        const std::int64_t cacheLength = std::int64_t(walk.text.bytes.size());
-        const bool fits = part.length() + cacheLength < limit;
+        const bool isCache = !walk.cachesEnded;
+        m_out.progress(cacheTotal > 0 ? int(double(std::min(walk.number, cacheTotal)) /
+                                            double(cacheTotal) * 100.0)
+                                      : 100);
+        // A cache and its waypoints are one unit: they are never parted.
+        const std::int64_t unitLength =
+            std::int64_t(walk.text.bytes.size()) + std::int64_t(walk.waypointText.size());
+        const bool fits = part.length() + unitLength < limit;
         // A cache that does not fit even into an empty part still gets a part of its own:
         // refusing it there would start empty parts forever.
         if (!fits && part.caches() > 0) {
             m_out.redraw();
             return;
         }
-        part.append(walk.text.bytes);
-        walk.htmlRemoved += walk.text.changes.htmlRemoved;
-        if (walk.text.changes.emptied > 0)
-            ++walk.emptied;
-        expected.add(walk.text.cache);
+        if (isCache) {
+            part.append(walk.text.bytes);
+            walk.htmlRemoved += walk.text.changes.htmlRemoved;
+            if (walk.text.changes.emptied > 0)
+                ++walk.emptied;
+            expected.add(walk.text.cache);
+        }
+        if (!walk.waypoints.empty()) {
+            part.append(walk.waypointText);
+            for (const pugi::xml_node w : walk.waypoints)
+                expected.addWaypoint(w, !isCache);
+        }
         walk.haveText = false;
+        if (!isCache) {
+            m_out.redraw();
+            if (!fits)
+                return;
+            continue;
+        }
         const QString label = GpxLayout::labelOf(walk.text.cache);
         m_log.append(QStringLiteral("Cache #") + QString::number(walk.number) +
                      QStringLiteral(" (") + label + QStringLiteral(") written to ") + partName);
@@ -245,7 +310,7 @@ void GpxSplitter::logSummary(Tally& tally) {
     } else {
         std::int64_t cachesWritten = 0;
         for (const PartReadBack::Written& w : outcome.written)
-            cachesWritten += w.caches;
+            cachesWritten += w.caches - w.waypoints;
         const QString summary =
             QStringLiteral("Splitting stopped. ") + QString::number(cachesWritten) +
             QStringLiteral(" of ") + QString::number(outcome.caches) +
@@ -253,6 +318,8 @@ void GpxSplitter::logSummary(Tally& tally) {
         m_log.append(summary);
         outcome.notDone = summary;
     }
+    if (!outcome.waypointsFile.isEmpty())
+        m_log.append(waypointsLine(outcome));
     // Emptied descriptions leave no HTML to remove: with both options one line says both.
     if (m_options.removeDescriptions)
         m_log.append(
@@ -262,6 +329,30 @@ void GpxSplitter::logSummary(Tally& tally) {
     else if (m_options.removeHTML)
         m_log.append(QStringLiteral("HTML tags removed from ") +
                      QString::number(tally.htmlRemoved) + QStringLiteral(" cache descriptions."));
+}
+
+QString GpxSplitter::waypointsLine(const Outcome& outcome) {
+    std::int64_t placed = 0;
+    std::int64_t alone = 0;
+    for (const PartReadBack::Written& w : outcome.written) {
+        placed += w.waypoints - w.waypointsAlone;
+        alone += w.waypointsAlone;
+    }
+    QString line =
+        QString::number(placed) +
+        (placed == 1 ? QStringLiteral(" additional waypoint placed beside its cache")
+                     : QStringLiteral(" additional waypoints placed beside their caches"));
+    if (alone > 0)
+        line += QStringLiteral("; ") + QString::number(alone) +
+                (alone == 1 ? QStringLiteral(" without its cache in the query placed after the "
+                                             "last cache")
+                            : QStringLiteral(" without their caches in the query placed after "
+                                             "the last cache"));
+    if (placed + alone < outcome.waypoints)
+        line += QStringLiteral("; ") + QString::number(outcome.waypoints - placed - alone) +
+                QStringLiteral(" of ") + QString::number(outcome.waypoints) +
+                QStringLiteral(" not placed");
+    return line + u'.';
 }
 
 void GpxSplitter::clearEarlierParts(const std::map<std::int64_t, QString>& earlierParts,

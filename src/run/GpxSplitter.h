@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "files/FileIdentity.h"
 #include "files/FileWriter.h"
 #include "gpx/PartReadBack.h"
 #include "gpx/project.h"
@@ -14,6 +15,7 @@
 #include <set>
 #include <vector>
 
+class AdditionalWaypoints;
 class CacheTexts;
 class PartName;
 class PartText;
@@ -39,6 +41,11 @@ public:
         bool folderSynced = true;
         // The line that said what of the split was not done; empty when it was all done.
         QString notDone;
+        // With the additional waypoints: their file's name in the folder (empty without),
+        // the identity of the file they were read from, and how many it holds.
+        QString waypointsFile;
+        FileIdentity waypointsIdentity;
+        std::int64_t waypoints = 0;
     };
 
     // `partBase` is the name the parts are named after, as it may stand in a file name. Each
@@ -69,6 +76,8 @@ private:
         std::int64_t htmlRemoved = 0;
         std::int64_t cachesEmptied = 0;
     };
+    // The line that says where the additional waypoints went.
+    static QString waypointsLine(const Outcome& outcome);
 
     // Writes a part after the other until the caches are all in parts or one part fails.
     void writeParts(const PartName& names, Tally& tally);
@@ -77,6 +86,9 @@ private:
     // Fills `part` with the caches from where `walk` stands, as many as the limit allows.
     void fillPart(PartText& part, PartReadBack::Expectation& expected, Walk& walk,
                   CacheTexts& texts, const QString& partName, std::int64_t cacheTotal);
+    // Makes the next cache, with its waypoints, the walk's unit, unless it has one already;
+    // after the last cache, each waypoint without its cache in turn. False when none is left.
+    bool nextUnit(Walk& walk, CacheTexts& texts);
     // Logs the files found not written and tells the user of the first; true when a part
     // was among them.
     bool reportFailures(Tally& tally);
@@ -93,4 +105,6 @@ private:
     RunOutput& m_out;
     FileWriter& m_writer;
     PartChecker* m_checker;
+    // The additional waypoints, while the split places them.
+    AdditionalWaypoints* m_waypoints = nullptr;
 };

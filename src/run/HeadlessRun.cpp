@@ -42,6 +42,8 @@ std::optional<QString> HeadlessRun::usageError(const Request& request) {
         return QStringLiteral("--remove-html needs --split K.");
     if (request.removeDescriptions && !request.split)
         return QStringLiteral("--remove-descriptions needs --split K.");
+    if (request.waypoints && !request.split)
+        return QStringLiteral("--waypoints needs --split K.");
     // And the log file and the archive only with something to log and to hand on.
     if (request.saveLog && !request.split && !request.renamePrc)
         return QStringLiteral("--save-log needs --split K or --rename-prc.");
@@ -114,6 +116,7 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
     in.gpxFound = !record.GPXFile.isEmpty();
     in.gpxUsable = record.hasUsableDocument();
     in.prcFound = !record.PRCFile.isEmpty();
+    in.waypointsFound = !record.WaypointsFile.isEmpty();
     in.splitChecked = request.split;
     in.renamePrcChecked = request.renamePrc;
     in.sizeText = request.split ? request.sizeText : kDefaultSize;
@@ -144,12 +147,19 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
                                          QStringLiteral(": there is nothing to rename."));
         return kCannotServe;
     }
+    if (request.waypoints && !states.includeWaypointsEnabled) {
+        printLine(err, QStringLiteral("%1 is not in the folder %2 as a regular file: there are "
+                                      "no additional waypoints to include.")
+                           .arg(record.name + QStringLiteral("-wpts.gpx"), where));
+        return kCannotServe;
+    }
     OptionRules::Marks marks;
     marks.renameGpx = request.renameGpx;
     marks.deleteSource = request.deleteSource;
     marks.saveLog = request.saveLog;
     marks.removeHtml = request.removeHtml;
     marks.removeDescriptions = request.removeDescriptions;
+    marks.includeWaypoints = request.waypoints;
     marks.createZip = request.zip;
     const ProcessOptions options = OptionRules::optionsFor(in, states, marks);
 

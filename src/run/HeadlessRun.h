@@ -35,12 +35,13 @@ public:
         bool saveLog = false;
         bool removeHtml = false;
         bool removeDescriptions = false;
+        bool waypoints = false;
         bool zip = false;
 
         // Whether any run option was given.
         bool asksARun() const {
             return split || renameGpx || deleteSource || renamePrc || saveLog || removeHtml ||
-                   removeDescriptions || zip;
+                   removeDescriptions || waypoints || zip;
         }
     };
 

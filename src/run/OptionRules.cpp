@@ -18,6 +18,8 @@ OptionRules::States OptionRules::evaluate(const Inputs& in) {
         // They change only what goes into the parts.
         out.removeHtmlEnabled = split;
         out.removeDescriptionsEnabled = split;
+        // Placed into the parts, so only with the split, and only when there are some.
+        out.includeWaypointsEnabled = split && in.waypointsFound;
         out.deleteSourceEnabled = split;
         run = split;
     } else {
@@ -68,6 +70,7 @@ ProcessOptions OptionRules::optionsFor(const Inputs& in, const States& states, c
     options.saveLog = states.saveLogEnabled && marks.saveLog;
     options.removeHTML = states.removeHtmlEnabled && marks.removeHtml;
     options.removeDescriptions = states.removeDescriptionsEnabled && marks.removeDescriptions;
+    options.includeWaypoints = states.includeWaypointsEnabled && marks.includeWaypoints;
     options.createZIP = states.createZipEnabled && marks.createZip;
     return options;
 }

@@ -19,6 +19,8 @@ public:
         bool gpxUsable = false;
         // NAME.prc exists in the folder.
         bool prcFound = false;
+        // NAME-wpts.gpx exists in the folder.
+        bool waypointsFound = false;
         bool splitChecked = false;
         bool renamePrcChecked = false;
         // Current states of the two boxes that some cases leave as they are.
@@ -40,6 +42,7 @@ public:
         bool saveLogEnabled = false;
         bool removeHtmlEnabled = false;
         bool removeDescriptionsEnabled = false;
+        bool includeWaypointsEnabled = false;
         bool createZipEnabled = false;
         // The size field is to take the keyboard focus: a project has just been opened and the
         // field is enabled. At any other time the focus stays where the user put it.
@@ -55,6 +58,7 @@ public:
         bool saveLog = false;
         bool removeHtml = false;
         bool removeDescriptions = false;
+        bool includeWaypoints = false;
         bool createZip = false;
     };
 

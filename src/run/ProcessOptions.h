@@ -17,6 +17,9 @@ struct ProcessOptions {
     bool removeHTML = false;
     // The parts' descriptions empty; only with splitGPX, and before removeHTML.
     bool removeDescriptions = false;
+    // The additional waypoints of NAME-wpts.gpx placed beside their caches; only with
+    // splitGPX.
+    bool includeWaypoints = false;
     // The run's files handed on in one zip archive, written after the log file.
     bool createZIP = false;
 

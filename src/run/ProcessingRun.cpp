@@ -123,6 +123,10 @@ void runSteps(const project& record, const ProcessOptions& options, RunOutput& o
                     FileActions::deleteSource(record, outcome, *checker, writer, log);
                 if (!result.sourceDeleted)
                     result.notDone << lastLine(log);
+                // The source went, but its waypoints' file could not follow it.
+                else if (!outcome.waypointsFile.isEmpty() &&
+                         calls.exists(record.path + outcome.waypointsFile))
+                    result.notDone << lastLine(log);
             }
         }
         if (options.renamePRC) {

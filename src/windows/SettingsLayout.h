@@ -43,7 +43,7 @@ inline constexpr ControlRow kControls[] = {
     {"txtGPXFile", Kind::StaticText, "", 164, 92, 125, 20, Fact | ElideMiddle, nullptr},
     {"StaticText11", Kind::StaticText, "PRC File:", 276, 92, 67, 20, AlignRight, nullptr},
     {"txtPRCFile", Kind::StaticText, "", 355, 92, 183, 20, Fact | ElideMiddle, nullptr},
-    {"btnProcess", Kind::PushButton, "Process...", 438, 587, 101, 20, Disabled | DefaultButton,
+    {"btnProcess", Kind::PushButton, "Process...", 438, 617, 101, 20, Disabled | DefaultButton,
      nullptr},
     {"fldMaxFileSIzeKB", Kind::EditField, "250", 495, 228, 45, 22, Disabled | AlignRight,
      "Enter here the maximum file size in KB."},
@@ -53,20 +53,22 @@ inline constexpr ControlRow kControls[] = {
      Disabled | Checked, nullptr},
     {"boxSplitGPX", Kind::CheckBox, "Split GPX File into Parts", 22, 229, 215, 20,
      Disabled | Checked, nullptr},
-    {"boxRenamePRC", Kind::CheckBox, "Rename PRC File to Pocket Query Name", 23, 430, 321, 20,
+    {"boxRenamePRC", Kind::CheckBox, "Rename PRC File to Pocket Query Name", 23, 460, 321, 20,
      Disabled | Checked, nullptr},
     {"boxRemoveHTML", Kind::CheckBox, "Remove HTML-Tags in Cache Descriptions", 23, 324, 321, 20,
      Disabled, nullptr},
-    {"boxCreateZIP", Kind::CheckBox, "Create ZIP Archive", 22, 542, 321, 20, Disabled, nullptr},
+    {"boxCreateZIP", Kind::CheckBox, "Create ZIP Archive", 22, 572, 321, 20, Disabled, nullptr},
     {"StaticText2", Kind::StaticText, "GPX File Options", 22, 198, 131, 20, Bold, nullptr},
-    {"StaticText3", Kind::StaticText, "PRC File Options:", 23, 399, 131, 20, Bold, nullptr},
+    {"StaticText3", Kind::StaticText, "PRC File Options:", 23, 429, 131, 20, Bold, nullptr},
     {"boxRemoveCacheDescriptions", Kind::CheckBox, "Remove Cache Descriptions", 23, 354, 321, 20,
      Disabled, nullptr},
-    {"StaticText4", Kind::StaticText, "Output Options:", 23, 478, 122, 20, Bold, nullptr},
-    {"Separator1", Kind::Separator, "", 22, 464, 518, 9, 0, nullptr},
-    {"Separator2", Kind::Separator, "", 23, 386, 518, 9, 0, nullptr},
+    {"boxIncludeWaypoints", Kind::CheckBox, "Include Additional Waypoints", 23, 384, 321, 20,
+     Disabled, nullptr},
+    {"StaticText4", Kind::StaticText, "Output Options:", 23, 508, 122, 20, Bold, nullptr},
+    {"Separator1", Kind::Separator, "", 22, 494, 518, 9, 0, nullptr},
+    {"Separator2", Kind::Separator, "", 23, 416, 518, 9, 0, nullptr},
     {"Separator3", Kind::Separator, "", 22, 188, 518, 9, 0, nullptr},
-    {"Separator4", Kind::Separator, "", 22, 566, 518, 9, 0, nullptr},
+    {"Separator4", Kind::Separator, "", 22, 596, 518, 9, 0, nullptr},
     {"StaticText5", Kind::StaticText,
      "Drag a folder containing the unzipped "
      "geocaching web site"
@@ -82,19 +84,19 @@ inline constexpr ControlRow kControls[] = {
     {"txtProjectPath", Kind::StaticText, "", 164, 60, 373, 20, Fact | ElideMiddle, nullptr},
     {"boxDeleteSourceGPX", Kind::CheckBox, "Delete Source GPX File", 22, 293, 321, 20,
      Disabled | Checked, nullptr},
-    {"boxSaveLog", Kind::CheckBox, "Save Processing Log as Text File", 22, 510, 321, 20,
+    {"boxSaveLog", Kind::CheckBox, "Save Processing Log as Text File", 22, 540, 321, 20,
      Disabled | Checked, nullptr},
-    {"btnCancel", Kind::PushButton, "Cancel", 312, 587, 101, 20, 0, nullptr},
+    {"btnCancel", Kind::PushButton, "Cancel", 312, 617, 101, 20, 0, nullptr},
 };
-static_assert(std::size(kControls) == 32);
+static_assert(std::size(kControls) == 33);
 
 // The controls that take the keyboard focus, in the order Tab reaches them: top to bottom
 // as the window shows them, left to right on a row.
 inline constexpr const char* kTabOrder[] = {
-    "boxSplitGPX",        "fldMaxFileSIzeKB", "boxRenameGPX",
-    "boxDeleteSourceGPX", "boxRemoveHTML",    "boxRemoveCacheDescriptions",
-    "boxRenamePRC",       "boxSaveLog",       "boxCreateZIP",
-    "btnCancel",          "btnProcess",
+    "boxSplitGPX",         "fldMaxFileSIzeKB", "boxRenameGPX",
+    "boxDeleteSourceGPX",  "boxRemoveHTML",    "boxRemoveCacheDescriptions",
+    "boxIncludeWaypoints", "boxRenamePRC",     "boxSaveLog",
+    "boxCreateZIP",        "btnCancel",        "btnProcess",
 };
 
 // Each fact of the project and the caption beside it: a screen reader says them together.
@@ -117,10 +119,10 @@ struct AccessLetter {
 };
 
 inline constexpr AccessLetter kAccessLetters[] = {
-    {"boxSplitGPX", 'S'},        {"StaticText1", 'M'},   {"boxRenameGPX", 'N'},
-    {"boxDeleteSourceGPX", 'D'}, {"boxRemoveHTML", 'H'}, {"boxRemoveCacheDescriptions", 'R'},
-    {"boxRenamePRC", 'Q'},       {"boxSaveLog", 'L'},    {"boxCreateZIP", 'Z'},
-    {"btnCancel", 'C'},          {"btnProcess", 'P'},
+    {"boxSplitGPX", 'S'},         {"StaticText1", 'M'},   {"boxRenameGPX", 'N'},
+    {"boxDeleteSourceGPX", 'D'},  {"boxRemoveHTML", 'H'}, {"boxRemoveCacheDescriptions", 'R'},
+    {"boxIncludeWaypoints", 'W'}, {"boxRenamePRC", 'Q'},  {"boxSaveLog", 'L'},
+    {"boxCreateZIP", 'Z'},        {"btnCancel", 'C'},     {"btnProcess", 'P'},
 };
 
 // Creates one control under `parent` with all the attributes of its row.

@@ -284,6 +284,7 @@ void windowSettings::applyRules(bool projectOpened) {
     auto* saveLog = control<QCheckBox>("boxSaveLog");
     auto* removeHtml = control<QCheckBox>("boxRemoveHTML");
     auto* removeDescriptions = control<QCheckBox>("boxRemoveCacheDescriptions");
+    auto* includeWaypoints = control<QCheckBox>("boxIncludeWaypoints");
     auto* createZip = control<QCheckBox>("boxCreateZIP");
 
     const OptionRules::Inputs in = ruleInputs(projectOpened);
@@ -297,6 +298,7 @@ void windowSettings::applyRules(bool projectOpened) {
     saveLog->setEnabled(out.saveLogEnabled);
     removeHtml->setEnabled(out.removeHtmlEnabled);
     removeDescriptions->setEnabled(out.removeDescriptionsEnabled);
+    includeWaypoints->setEnabled(out.includeWaypointsEnabled);
     createZip->setEnabled(out.createZipEnabled);
     // Only a field that lacks the focus is given it: a field that has it already would have
     // the text typed so far selected.
@@ -311,6 +313,7 @@ OptionRules::Inputs windowSettings::ruleInputs(bool projectOpened) const {
         in.gpxFound = !project->GPXFile.isEmpty();
         in.gpxUsable = project->hasUsableDocument();
         in.prcFound = !project->PRCFile.isEmpty();
+        in.waypointsFound = !project->WaypointsFile.isEmpty();
     }
     in.splitChecked = control<QCheckBox>("boxSplitGPX")->isChecked();
     in.renamePrcChecked = control<QCheckBox>("boxRenamePRC")->isChecked();
@@ -330,6 +333,7 @@ ProcessOptions windowSettings::runOptions() const {
     marks.saveLog = control<QCheckBox>("boxSaveLog")->isChecked();
     marks.removeHtml = control<QCheckBox>("boxRemoveHTML")->isChecked();
     marks.removeDescriptions = control<QCheckBox>("boxRemoveCacheDescriptions")->isChecked();
+    marks.includeWaypoints = control<QCheckBox>("boxIncludeWaypoints")->isChecked();
     marks.createZip = control<QCheckBox>("boxCreateZIP")->isChecked();
     return OptionRules::optionsFor(in, OptionRules::evaluate(in), marks);
 }

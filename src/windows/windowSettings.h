@@ -27,7 +27,7 @@ public:
     // The size of the area that holds the controls, below the menu bar, at the font the layout
     // was drawn for; at a larger font it grows with everything in it.
     static constexpr int kContentWidth = 557;
-    static constexpr int kContentHeight = 627;
+    static constexpr int kContentHeight = 657;
     // Where the band of "Cancel" and "Process..." starts in the table: below the last rule.
     static constexpr int kButtonBandTop = 575;
 

@@ -63,7 +63,7 @@ private slots:
         QVERIFY(bar);
         QVERIFY(bar->isVisible());
         QWidget* content = child<QWidget>(first, "contentArea");
-        QCOMPARE(content->size(), QSize(557, 627));
+        QCOMPARE(content->size(), QSize(557, 657));
         QVERIFY(content->y() >= bar->geometry().bottom());
 
         QPointer<windowSettings> closed = first;

@@ -178,7 +178,7 @@ private slots:
                 w.window == settings ? child<QWidget>(settings, "btnProcess")->geometry()
                 : w.window == run    ? child<QWidget>(run, "btnDone")->geometry()
                                      : child<QWidget>(about, "StaticText1")->geometry();
-            const QRect table = w.window == settings ? QRect(438, 587, 101, 20)
+            const QRect table = w.window == settings ? QRect(438, 617, 101, 20)
                                 : w.window == run    ? QRect(485, 216, 80, 20)
                                                      : QRect(20, 14, 270, 149);
             QVERIFY2(near(probe, table), qPrintable(w.window->windowTitle()));

@@ -340,10 +340,18 @@ private slots:
             named << control->objectName();
         }
         named.sort();
-        QStringList expected{
-            "StaticText1",   "boxCreateZIP", "boxDeleteSourceGPX", "boxRemoveCacheDescriptions",
-            "boxRemoveHTML", "boxRenameGPX", "boxRenamePRC",       "boxSaveLog",
-            "boxSplitGPX",   "btnCancel",    "btnProcess"};
+        QStringList expected{"StaticText1",
+                             "boxCreateZIP",
+                             "boxDeleteSourceGPX",
+                             "boxIncludeWaypoints",
+                             "boxRemoveCacheDescriptions",
+                             "boxRemoveHTML",
+                             "boxRenameGPX",
+                             "boxRenamePRC",
+                             "boxSaveLog",
+                             "boxSplitGPX",
+                             "btnCancel",
+                             "btnProcess"};
         QCOMPARE(named, expected);
 
         auto* deleteSource = child<QCheckBox>(w, "boxDeleteSourceGPX");

@@ -300,6 +300,15 @@ private slots:
             << "Zip archive My Query.zip with 2 files has been created."
             << "-" << QStringList{"12345.gpx", "My Query.prc", "My Query.zip"}
             << QStringList{"12345.prc"};
+        QTest::newRow("additional waypoints, both sources deleted")
+            << "waypoints" << QStringList{"--split", "50", "--waypoints", "--delete-source"} << 0
+            << "20 additional waypoints placed beside their caches; 7 without their caches in "
+               "the query placed after the last cache."
+            << "-" << QStringList{"12345 part 1.gpx"} << QStringList{"12345.gpx", "12345-wpts.gpx"};
+        QTest::newRow("waypoints not asked for stay")
+            << "waypoints" << QStringList{"--split", "50", "--delete-source"} << 0
+            << "The GPX Source File 12345.gpx has been deleted."
+            << "-" << QStringList{"12345 part 1.gpx", "12345-wpts.gpx"} << QStringList{"12345.gpx"};
         // 1: the folder cannot serve what was asked; nothing written.
         QTest::newRow("missing folder") << "missing" << all << 1 << ""
                                         << "could not be found." << QStringList{} << QStringList{};
@@ -317,6 +326,9 @@ private slots:
         QTest::newRow("--rename-prc without the .prc")
             << "gpxOnly" << QStringList{"--rename-prc"} << 1 << ""
             << "12345.prc is not in the folder" << same << QStringList{};
+        QTest::newRow("--waypoints without the waypoints' file")
+            << "good" << QStringList{"--split", "50", "--waypoints"} << 1 << ""
+            << "12345-wpts.gpx is not in the folder" << same << QStringList{};
         QTest::newRow("--rename-prc without the GPX file")
             << "prcOnly" << QStringList{"--rename-prc"} << 1 << ""
             << "no Pocket Query name to rename 12345.prc to" << same << QStringList{};
@@ -333,7 +345,7 @@ private slots:
             << "--rename-gpx needs --split K." << same << QStringList{};
         QTest::newRow("--save-log alone") << "good" << QStringList{"--save-log"} << 2 << ""
                                           << "--save-log needs" << same << QStringList{};
-        for (const char* option : {"--remove-html", "--remove-descriptions"})
+        for (const char* option : {"--remove-html", "--remove-descriptions", "--waypoints"})
             QTest::addRow("%s without --split", option)
                 << "good" << QStringList{option, "--rename-prc"} << 2 << ""
                 << QString::fromLatin1(option) + QStringLiteral(" needs --split K.") << same
@@ -393,6 +405,9 @@ private slots:
         pq.descriptionChars = 3000;
         pq.withGpx = setup != u"prcOnly" && setup != u"upperGpx";
         pq.withPrc = setup != u"gpxOnly";
+        // Cache k has k % 2 waypoints: 20 of the 40 have one.
+        pq.waypointsPerCacheMax = setup == u"waypoints" ? 1 : 0;
+        pq.waypointsWithoutCache = setup == u"waypoints" ? 7 : 0;
         QString folder = parent + QStringLiteral("/12345");
         if (setup == u"file") {
             folder = parent + QStringLiteral("/x.zip");

@@ -231,6 +231,39 @@ private slots:
         QCOMPARE(got, on);
         QCOMPARE(o.maxFileSizeKB, ProcessOptions::kilobytesFromText(size));
     }
+
+    // The waypoints box is offered with the split and a waypoints' file, and its option is
+    // on only when the box is also checked and a run is possible.
+    void waypointsNeedTheSplitAndTheirFile_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("split, file, checked") << "1111000" << true << true << "250" << true << true;
+        QTest::newRow("split, file, not checked")
+            << "1111000" << true << false << "250" << true << false;
+        QTest::newRow("no file") << "1111000" << false << true << "250" << false << false;
+        QTest::newRow("no split") << "1110000" << true << true << "250" << false << false;
+        QTest::newRow("unreadable GPX") << "1011000" << true << true << "250" << false << false;
+        QTest::newRow("size below 50") << "1111000" << true << true << "49" << true << false;
+    }
+    void waypointsNeedTheSplitAndTheirFile() {
+        QFETCH(QString, in);
+        QFETCH(bool, found);
+        QFETCH(bool, checked);
+        QFETCH(QString, size);
+        QFETCH(bool, enabled);
+        QFETCH(bool, on);
+        OptionRules::Inputs given = inputs(in, size);
+        given.waypointsFound = found;
+        const OptionRules::States states = OptionRules::evaluate(given);
+        QCOMPARE(states.includeWaypointsEnabled, enabled);
+        OptionRules::Marks m;
+        m.includeWaypoints = checked;
+        QCOMPARE(OptionRules::optionsFor(given, states, m).includeWaypoints, on);
+    }
 };
 
 QTEST_APPLESS_MAIN(OptionRulesTest)

@@ -272,6 +272,86 @@ QByteArray pocketQueryXml(const PocketQuerySpec& pq) {
     return x;
 }
 
+namespace {
+
+// A waypoint's prefix, what a geocaching site calls its kind, and the note its owner gave.
+struct WaypointKind {
+    const char* prefix;
+    const char* type;
+    const char* note;
+};
+constexpr WaypointKind kWaypointKinds[] = {
+    {"PK", "Parking Area", "Parkplatz am Waldrand – Zufahrt über den Feldweg."},
+    {"S1", "Stages of a Multicache", "Count the windows of the chapel: A."},
+    {"S2", "Stages of a Multicache", "Zähle die Stufen zur Brücke: B."},
+    {"FN", "Final Location", "N 47° 12.3A4 E 008° 34.B67"},
+    {"TH", "Trailhead", "Start of the loop trail, 駐車場 nearby."},
+    {"RP", "Reference Point", "Old oak with a bench &amp; a view."},
+    {"S3", "Question to Answer", "Year on the plaque = C."},
+};
+
+QByteArray waypointXml(const QString& name, const WaypointKind& kind, int n) {
+    const QByteArray label = escaped(name);
+    return "  <wpt lat=\"47." + QByteArray::number(300000 + n * 7) + "\" lon=\"8." +
+           QByteArray::number(400000 + n * 13) +
+           "\">\n    <time>2024-05-01T10:00:00</time>\n    <name>" + label + "</name>\n    <cmt>" +
+           kind.note + "</cmt>\n    <desc>" + kind.type + "</desc>\n    <url>https://coord.info/" +
+           label + "</url>\n    <urlname>" + kind.type + "</urlname>\n    <sym>" + kind.type +
+           "</sym>\n    <type>Waypoint|" + kind.type + "</type>\n  </wpt>\n";
+}
+
+} // namespace
+
+QStringList waypointLabels(const PocketQuerySpec& pq, int k) {
+    QStringList names;
+    const int count = k % (pq.waypointsPerCacheMax + 1);
+    const QString code = cacheLabel(pq, k).mid(2);
+    for (int i = 0; i < count; ++i)
+        // Beyond the usual kinds, prefixes of a letter and a digit, as owners number stages.
+        names << (i < int(std::size(kWaypointKinds))
+                      ? QString::fromLatin1(kWaypointKinds[i].prefix)
+                      : QString(QChar(u'A' + (i / 10) % 26)) + QChar(u'0' + i % 10)) +
+                     code;
+    return names;
+}
+
+QStringList waypointLabelsWithoutCache(const PocketQuerySpec& pq) {
+    QStringList names;
+    for (int i = 1; i <= pq.waypointsWithoutCache; ++i)
+        names << QStringLiteral("PKZZ%1").arg(i, 3, 10, QLatin1Char('0'));
+    return names;
+}
+
+QByteArray waypointsXml(const PocketQuerySpec& pq) {
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<gpx xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                   "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" version=\"1.0\" "
+                   "creator=\"Pocket Query\" xmlns=\"http://www.topografix.com/GPX/1/0\">\n"
+                   "  <name>Waypoints for Cache Listings</name>\n"
+                   "  <desc>The supporting waypoints of the caches of a Pocket Query</desc>\n"
+                   "  <author>Test Author</author>\n"
+                   "  <email>test@example.invalid</email>\n"
+                   "  <time>2024-05-01T10:00:00</time>\n"
+                   "  <keywords>cache, geocache, waypoints</keywords>\n"
+                   "  <bounds minlat=\"47.1\" minlon=\"8.1\" maxlat=\"47.9\" maxlon=\"8.9\" />\n";
+    const QStringList alone = waypointLabelsWithoutCache(pq);
+    int n = 0;
+    int aloneAt = 0;
+    for (int i = 1; i <= pq.caches; ++i) {
+        const int k = pq.waypointsReversed ? pq.caches + 1 - i : i;
+        const QStringList names = waypointLabels(pq, k);
+        for (int w = 0; w < names.size(); ++w)
+            x += waypointXml(names[w], kWaypointKinds[w % std::size(kWaypointKinds)], ++n);
+        // Those without a cache come between the others, as a query that lost caches has them.
+        if (aloneAt < alone.size() && i % 3 == 0)
+            x += waypointXml(alone[aloneAt++], kWaypointKinds[0], ++n);
+    }
+    while (aloneAt < alone.size())
+        x += waypointXml(alone[aloneAt++], kWaypointKinds[0], ++n);
+    x += "</gpx>\n";
+    return x;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -296,5 +376,8 @@ QString writePocketQuery(const QString& parent, const PocketQuerySpec& pq) {
     if (pq.withPrc)
         writeFile(QDir(folder).filePath(pq.folderName + QStringLiteral(".prc")),
                   QByteArray("PRC\0database", 12));
+    if (pq.waypointsPerCacheMax > 0 || pq.waypointsWithoutCache > 0)
+        writeFile(QDir(folder).filePath(pq.folderName + QStringLiteral("-wpts.gpx")),
+                  waypointsXml(pq));
     return folder;
 }

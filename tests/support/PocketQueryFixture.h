@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // What a generated Pocket Query folder holds.
@@ -51,7 +52,24 @@ struct PocketQuerySpec {
     // hints, and 2 to 12 dated logs with finders. descriptionChars and logs are then unused.
     // About 6.8 kB per cache.
     bool realistic = false;
+    // Additional waypoints in folderName-wpts.gpx, as today's Pocket Query zips hold them:
+    // cache k gets k % (waypointsPerCacheMax + 1) of them (parking area, stages, final,
+    // trailhead, ...), named after its code. 0 and no waypointsWithoutCache: no such file.
+    int waypointsPerCacheMax = 0;
+    // Waypoints of caches that are not in the query, listed between the others.
+    int waypointsWithoutCache = 0;
+    // The caches' waypoints listed from the last cache to the first.
+    bool waypointsReversed = false;
 };
+
+// The names of the additional waypoints of cache k, in the order the file lists them.
+QStringList waypointLabels(const PocketQuerySpec& pq, int k);
+
+// The names of the waypoints without their cache, in the file's order.
+QStringList waypointLabelsWithoutCache(const PocketQuerySpec& pq);
+
+// The text of folderName-wpts.gpx for such a query (UTF-8).
+QByteArray waypointsXml(const PocketQuerySpec& pq);
 
 // The number of children of the root before the first cache in such a query.
 int headerChildrenOf(const PocketQuerySpec& pq);

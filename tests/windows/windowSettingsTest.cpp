@@ -131,7 +131,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Untitled Project"));
         QVERIFY(!w->project);
-        QCOMPARE(child<QWidget>(w, "contentArea")->size(), QSize(557, 627));
+        QCOMPARE(child<QWidget>(w, "contentArea")->size(), QSize(557, 657));
         QCOMPARE(w->minimumSize(), w->maximumSize());
 
         const QString dropHint = QStringLiteral("Drag a folder containing the unzipped geocaching "
@@ -150,7 +150,7 @@ private slots:
             {"txtGPXFile", "QLabel", "", QRect(164, 92, 125, 20), true, -1, false},
             {"StaticText11", "QLabel", "PRC File:", QRect(276, 92, 67, 20), true, -1, false},
             {"txtPRCFile", "QLabel", "", QRect(355, 92, 183, 20), true, -1, false},
-            {"btnProcess", "QPushButton", "Process...", QRect(438, 587, 101, 20), false, -1, false},
+            {"btnProcess", "QPushButton", "Process...", QRect(438, 617, 101, 20), false, -1, false},
             {"fldMaxFileSIzeKB", "QLineEdit", "250", QRect(495, 228, 45, 22), false, -1, false},
             {"StaticText1", "QLabel", "Maximum File Size in KB (min 50):", QRect(266, 228, 216, 20),
              true, -1, false},
@@ -159,20 +159,22 @@ private slots:
             {"boxSplitGPX", "QCheckBox", "Split GPX File into Parts", QRect(22, 229, 215, 20),
              false, 1, false},
             {"boxRenamePRC", "QCheckBox", "Rename PRC File to Pocket Query Name",
-             QRect(23, 430, 321, 20), false, 1, false},
+             QRect(23, 460, 321, 20), false, 1, false},
             {"boxRemoveHTML", "QCheckBox", "Remove HTML-Tags in Cache Descriptions",
              QRect(23, 324, 321, 20), false, 0, false},
-            {"boxCreateZIP", "QCheckBox", "Create ZIP Archive", QRect(22, 542, 321, 20), false, 0,
+            {"boxCreateZIP", "QCheckBox", "Create ZIP Archive", QRect(22, 572, 321, 20), false, 0,
              false},
             {"StaticText2", "QLabel", "GPX File Options", QRect(22, 198, 131, 20), true, -1, true},
-            {"StaticText3", "QLabel", "PRC File Options:", QRect(23, 399, 131, 20), true, -1, true},
+            {"StaticText3", "QLabel", "PRC File Options:", QRect(23, 429, 131, 20), true, -1, true},
             {"boxRemoveCacheDescriptions", "QCheckBox", "Remove Cache Descriptions",
              QRect(23, 354, 321, 20), false, 0, false},
-            {"StaticText4", "QLabel", "Output Options:", QRect(23, 478, 122, 20), true, -1, true},
-            {"Separator1", "QFrame", "", QRect(22, 464, 518, 9), true, -1, false},
-            {"Separator2", "QFrame", "", QRect(23, 386, 518, 9), true, -1, false},
+            {"boxIncludeWaypoints", "QCheckBox", "Include Additional Waypoints",
+             QRect(23, 384, 321, 20), false, 0, false},
+            {"StaticText4", "QLabel", "Output Options:", QRect(23, 508, 122, 20), true, -1, true},
+            {"Separator1", "QFrame", "", QRect(22, 494, 518, 9), true, -1, false},
+            {"Separator2", "QFrame", "", QRect(23, 416, 518, 9), true, -1, false},
             {"Separator3", "QFrame", "", QRect(22, 188, 518, 9), true, -1, false},
-            {"Separator4", "QFrame", "", QRect(22, 566, 518, 9), true, -1, false},
+            {"Separator4", "QFrame", "", QRect(22, 596, 518, 9), true, -1, false},
             {"StaticText5", "QLabel", "DROP", QRect(20, 14, 522, 34), true, -1, true},
             {"StaticText7", "QLabel", "Pocket Query Name:", QRect(210, 156, 133, 20), true, -1,
              false},
@@ -186,13 +188,13 @@ private slots:
             {"txtProjectPath", "QLabel", "", QRect(164, 60, 373, 20), true, -1, false},
             {"boxDeleteSourceGPX", "QCheckBox", "Delete Source GPX File", QRect(22, 293, 321, 20),
              false, 1, false},
-            {"boxSaveLog", "QCheckBox", "Save Processing Log as Text File", QRect(22, 510, 321, 20),
+            {"boxSaveLog", "QCheckBox", "Save Processing Log as Text File", QRect(22, 540, 321, 20),
              false, 1, false},
-            {"btnCancel", "QPushButton", "Cancel", QRect(312, 587, 101, 20), true, -1, false},
+            {"btnCancel", "QPushButton", "Cancel", QRect(312, 617, 101, 20), true, -1, false},
         };
-        QCOMPARE(int(std::size(rows)), 32);
+        QCOMPARE(int(std::size(rows)), 33);
         QWidget* content = child<QWidget>(w, "contentArea");
-        QCOMPARE(content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 32);
+        QCOMPARE(content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 33);
         for (const auto& row : rows) {
             const QByteArray name(row.name);
             QWidget* c = content->findChild<QWidget*>(QString::fromLatin1(row.name));
@@ -363,6 +365,37 @@ private slots:
         }
         o = w->runOptions();
         QVERIFY(!o.removeHTML && !o.removeDescriptions && !o.createZIP);
+    }
+
+    // Offered with the split when the folder holds the query's additional waypoints; its
+    // check mark stays from folder to folder like the other boxes'.
+    void theWaypointsBoxNeedsTheSplitAndTheWaypoints() {
+        windowSettings* w = newWindow();
+        auto* box = child<QCheckBox>(w, "boxIncludeWaypoints");
+        PocketQuerySpec pq;
+        pq.folderName = QStringLiteral("With");
+        pq.waypointsPerCacheMax = 2;
+        QVERIFY(driver::dropFolder(w, writePocketQuery(m_tmp->path(), pq)));
+        QVERIFY(box->isEnabled());
+        QVERIFY(!box->isChecked());
+        QVERIFY(!w->runOptions().includeWaypoints);
+        perform(w, QStringLiteral("click:boxIncludeWaypoints"));
+        QVERIFY(w->runOptions().includeWaypoints);
+
+        perform(w, QStringLiteral("click:boxSplitGPX"));
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!w->runOptions().includeWaypoints);
+        perform(w, QStringLiteral("click:boxSplitGPX"));
+
+        QVERIFY(driver::dropFolder(w, folder(QStringLiteral("Without"), true, true)));
+        QVERIFY(!box->isEnabled());
+        QVERIFY(box->isChecked());
+        QVERIFY(!w->runOptions().includeWaypoints);
+
+        pq.folderName = QStringLiteral("Again");
+        QVERIFY(driver::dropFolder(w, writePocketQuery(m_tmp->path(), pq)));
+        QVERIFY(box->isEnabled());
+        QVERIFY(w->runOptions().includeWaypoints);
     }
 
     void typingKeepsEveryCharacterAndTheFocus_data() {
