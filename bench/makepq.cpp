@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a realistic Pocket Query folder for benchmarks and end-to-end tests:
-//   makepq [--layout LAYOUT] [--no-name] PARENT NAME CACHES
+//   makepq [--layout LAYOUT] [--no-name] [--no-prc] [--waypoints MAX] [--alone N]
+//          PARENT NAME CACHES
 // creates PARENT/NAME with NAME.gpx (descriptions, 2 to 12 logs per cache, non-ASCII text,
 // indentation) and NAME.prc, and prints the folder's path. LAYOUT is the document's header:
 //   today   nine header children, as Pocket Queries have come since 2005 (the default)
@@ -8,7 +9,12 @@
 //   gpx11   GPX 1.1: one metadata element holding the name and time
 //   gpx10   GPX 1.0 of another program: time and bounds only, no name, and waypoints that
 //           start with their name
-// --no-name leaves the name element out of the header.
+// --no-name leaves the name element out of the header; --no-prc writes no NAME.prc, as
+// today's Pocket Query zips hold none.
+// --waypoints MAX writes NAME-wpts.gpx as today's zips hold it: cache k gets k % (MAX + 1)
+// additional waypoints (parking area, stages, final location, trailhead, reference point,
+// question, then numbered stages), named after the cache's code; --alone N adds N waypoints
+// whose cache is not in the query.
 #include "PocketQueryFixture.h"
 
 #include <QString>
@@ -22,7 +28,7 @@ namespace {
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "makepq: %s\nusage: makepq [--layout today|2004|gpx11|gpx10] [--no-name] "
-                 "PARENT NAME CACHES\n",
+                 "[--no-prc] [--waypoints MAX] [--alone N] PARENT NAME CACHES\n",
                  problem);
     return 2;
 }
@@ -57,6 +63,16 @@ int main(int argc, char** argv) {
                 return usage("--layout needs one of today, 2004, gpx11, gpx10");
         } else if (std::strcmp(argv[a], "--no-name") == 0) {
             pq.withName = false;
+        } else if (std::strcmp(argv[a], "--no-prc") == 0) {
+            pq.withPrc = false;
+        } else if (std::strcmp(argv[a], "--waypoints") == 0 ||
+                   std::strcmp(argv[a], "--alone") == 0) {
+            const bool perCache = std::strcmp(argv[a], "--waypoints") == 0;
+            char* end = nullptr;
+            const long n = ++a < argc ? std::strtol(argv[a], &end, 10) : -1;
+            if (n < 0 || n > 100000 || !end || *end != '\0')
+                return usage("--waypoints and --alone need a number from 0 to 100000");
+            (perCache ? pq.waypointsPerCacheMax : pq.waypointsWithoutCache) = int(n);
         } else if (count < 3) {
             positional[count++] = argv[a];
         } else {

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QIcon>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -80,9 +81,14 @@ App::~App() {
     m_controller.async().abandonAll();
     m_controller.async().joinAll();
     // The windows left go before the controller they hold.
+    // Held by QPointer: a window deleted takes the windows it parents (a run's window) with
+    // it, and those are in the list too.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* window : topLevelWidgets())
-        if (window->windowType() == Qt::Window)
-            delete window;
+        windows << window;
+    for (const QPointer<QWidget>& window : windows)
+        if (window && window->windowType() == Qt::Window)
+            delete window.data();
 }
 
 App* App::instance() {

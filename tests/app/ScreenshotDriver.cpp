@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     pq.queryName = QStringLiteral("Paris North Caches");
     pq.caches = 20000;
     pq.realistic = true;
+    pq.waypointsPerCacheMax = 3;
     const QString folder = writePocketQuery(tmp.path(), pq);
 
     windowSettings* settings = App::instance()->firstWindow();
