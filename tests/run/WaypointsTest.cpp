@@ -257,6 +257,45 @@ TEST(Waypoints, TheWaypointsFileGoesWithTheSourceOnlyWhenEveryWaypointIsOnTheDis
     }
 }
 
+namespace {
+
+// Calls through which the waypoints' file is replaced by a larger one just before the run
+// looks at it for the deletion, as a new download unzipped over it would.
+class WaypointsReplacedCalls : public NoSyncCalls {
+public:
+    explicit WaypointsReplacedCalls(QString path) : m_path(std::move(path)) {}
+    int statAt(int folder, const QString& name, struct stat& status) override {
+        if (name == QStringLiteral("12345-wpts.gpx") && !m_done) {
+            m_done = true;
+            QFile file(m_path);
+            if (file.open(QIODevice::Append))
+                file.write("<!-- a later download -->\n");
+        }
+        return NoSyncCalls::statAt(folder, name, status);
+    }
+
+private:
+    QString m_path;
+    bool m_done = false;
+};
+
+} // namespace
+
+TEST(Waypoints, AWaypointsFileChangedSinceItWasReadKeepsBothSources) {
+    const ProjectFolder folder(shape("", 0, 30, 2, 1, false).pq);
+    ProcessOptions options = withWaypoints(50);
+    options.deleteSourceGPX = true;
+    WaypointsReplacedCalls calls(folder.file(QStringLiteral("12345-wpts.gpx")));
+    const RunRecorder out = folder.run(options, calls);
+    EXPECT_TRUE(folder.has(QStringLiteral("12345.gpx")));
+    EXPECT_TRUE(folder.has(QStringLiteral("12345-wpts.gpx")));
+    EXPECT_TRUE(out.lines().contains(
+        QStringLiteral("The GPX Source File 12345.gpx has been kept, and so has 12345-wpts.gpx, "
+                       "because 12345-wpts.gpx has changed since it was read: the part files "
+                       "hold the waypoints it held then.")))
+        << out.log.toStdString();
+}
+
 // A waypoints' file that is no GPX document stops the split before any part is written.
 TEST(Waypoints, AnUnreadableWaypointsFileWritesNothing) {
     PocketQuerySpec pq = shape("", 0, 20, 2, 0, false).pq;
