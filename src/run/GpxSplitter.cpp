@@ -82,6 +82,7 @@ GpxSplitter::Outcome GpxSplitter::run() {
     Tally tally;
     tally.outcome.caches = m_record.cacheCount;
     tally.folderName = FolderItem(m_record.path).displayName();
+    tally.outOfMemory = WriteFailureText::outOfMemory(WriteFailureText::sourceOf(m_record));
     m_log.start(QStringLiteral("Splitting file ") + m_record.GPXFile.absolutePath() +
                 QStringLiteral(". ") + QString::number(tally.outcome.caches) +
                 QStringLiteral(" Caches found to process."));
@@ -166,7 +167,7 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
         part = PartText();
         if (texts)
             texts->release();
-        stop(tally, WriteFailureText::outOfMemory());
+        stop(tally, tally.outOfMemory);
     } catch (const Failure& e) {
         // The source is not what the scan read (or cannot be read now): the parts written
         // stay, and the source is kept.

@@ -68,6 +68,8 @@ private:
         Outcome outcome;
         // The folder as the messages name it; made before memory can run out.
         QString folderName;
+        // The line that says memory ran out, made while there is memory to make it.
+        QString outOfMemory;
         // The parts put in place; a part whose sync fails later leaves outcome.written again.
         std::set<QString> placed;
         // The user has been shown the message of a failed part.

@@ -7,6 +7,7 @@
 #include "run/ConsoleOutput.h"
 #include "run/OptionRules.h"
 #include "run/ProcessingRun.h"
+#include "run/WriteFailureText.h"
 
 #include <QFileInfo>
 #include <csignal>
@@ -14,7 +15,8 @@
 
 namespace {
 
-// The line of a run that memory ran out for, written without taking any more.
+// The line of a run that memory ran out for before its own words (which name its source)
+// could be made, written without taking any more.
 constexpr char kStoppedForMemory[] = "Processing stopped because the memory ran out.\n";
 
 void printLine(std::FILE* out, const QString& text) {
@@ -57,11 +59,12 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
     // Memory may run out where no step catches it (a line being built): the words are then
     // written without taking any more, and the status says whether the run had begun.
     bool runBegun = false;
+    std::string ranOut;
     try {
-        return runFolder(folderArg, request, out, err, runBegun);
+        return runFolder(folderArg, request, out, err, runBegun, ranOut);
     } catch (const std::bad_alloc&) {
         std::fflush(out);
-        std::fputs(runBegun ? kStoppedForMemory
+        std::fputs(runBegun ? (ranOut.empty() ? kStoppedForMemory : ranOut.c_str())
                             : "The folder could not be read because the memory ran out.\n",
                    err);
         std::fflush(err);
@@ -70,7 +73,7 @@ int HeadlessRun::run(const QString& folderArg, const Request& request, std::FILE
 }
 
 int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std::FILE* out,
-                           std::FILE* err, bool& runBegun) {
+                           std::FILE* err, bool& runBegun, std::string& ranOut) {
     // A reader that goes away (`| head`) must not end the run halfway through its files: the
     // writes to it fail instead, and the run finishes without its output.
     std::signal(SIGPIPE, SIG_IGN);
@@ -164,6 +167,12 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
     const ProcessOptions options = OptionRules::optionsFor(in, states, marks);
 
     runBegun = true;
+    try {
+        ranOut = (WriteFailureText::outOfMemory(WriteFailureText::sourceOf(record)) + u'\n')
+                     .toStdString();
+    } catch (const std::bad_alloc&) {
+        // The words without the file's name serve then.
+    }
     ConsoleOutput console(out, err);
     const RunResult result = ProcessingRun::run(record, options, console);
     if (result.refused)
@@ -171,7 +180,7 @@ int HeadlessRun::runFolder(const QString& folderArg, const Request& request, std
     if (result.interrupted && result.notDone.isEmpty()) {
         // Not even the words could be made: these need no memory.
         std::fflush(out);
-        std::fputs(kStoppedForMemory, err);
+        std::fputs(ranOut.empty() ? kStoppedForMemory : ranOut.c_str(), err);
         std::fflush(err);
     }
     if (!result.complete()) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 // The folder scan and a processing run without windows, for scripts: the facts, "---" and
 // the log go to `out`, messages and failures to `err`. Which options may run on a folder is
@@ -55,7 +56,8 @@ public:
 
 private:
     // run() without its last resort against memory running out; sets `runBegun` once the
-    // run on the folder starts.
+    // run on the folder starts, and `ranOut` to the line that names its source when memory
+    // runs out, made while there is memory for it.
     static int runFolder(const QString& folder, const Request& request, std::FILE* out,
-                         std::FILE* err, bool& runBegun);
+                         std::FILE* err, bool& runBegun, std::string& ranOut);
 };

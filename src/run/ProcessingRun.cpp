@@ -33,10 +33,9 @@ void reportUnexpected(ProcessLog& log, RunResult& result, const QString& what) {
     }
 }
 
-void reportOutOfMemory(ProcessLog& log, RunOutput& out, RunResult& result) {
+void reportOutOfMemory(ProcessLog& log, RunOutput& out, RunResult& result, const QString& line) {
     result.interrupted = true;
     try {
-        const QString line = WriteFailureText::outOfMemory();
         result.notDone << line;
         log.append(line);
         out.message(line);
@@ -72,6 +71,8 @@ bool changedSinceRead(const project& record, FileWriter& writer) {
 void runSteps(const project& record, const ProcessOptions& options, RunOutput& out,
               FileCalls& calls, RunResult& result) {
     ProcessLog log(out);
+    // Made while there is memory to make it.
+    const QString ranOut = WriteFailureText::outOfMemory(WriteFailureText::sourceOf(record));
     // Held from before the first change in the folder to after the last sync there.
     std::optional<FolderLock> lock;
     FileWriter writer(record.path, calls);
@@ -156,7 +157,7 @@ void runSteps(const project& record, const ProcessOptions& options, RunOutput& o
     } catch (const Failure& e) {
         reportUnexpected(log, result, e.message());
     } catch (const std::bad_alloc&) {
-        reportOutOfMemory(log, out, result);
+        reportOutOfMemory(log, out, result, ranOut);
     } catch (const std::exception& e) {
         reportUnexpected(log, result, QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/WriteFailureText.h"
 
+#include "files/FolderItem.h"
+
 QString WriteFailureText::message(const FileWriter::NotWritten& failure,
                                   const QString& folderName) {
     // No file failed: saying one could not be created would send the user looking for it.
@@ -18,6 +20,12 @@ QString WriteFailureText::logLine(const FileWriter::NotWritten& failure,
     return failure.name + QStringLiteral(" could not be written: ") + failure.reason + u'.';
 }
 
-QString WriteFailureText::outOfMemory() {
-    return QStringLiteral("Processing stopped because the memory ran out.");
+QString WriteFailureText::outOfMemory(const QString& source) {
+    return QStringLiteral("Processing of ") + source +
+           QStringLiteral(" stopped because the memory ran out.");
+}
+
+QString WriteFailureText::sourceOf(const project& record) {
+    return record.GPXFile.isEmpty() ? FolderItem(record.path).displayName()
+                                    : record.GPXFile.displayName();
 }

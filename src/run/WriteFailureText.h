@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/FileWriter.h"
+#include "gpx/project.h"
 
 #include <QString>
 
@@ -17,6 +18,9 @@ public:
     // "The folder " + folder name + " could not be synced: " + reason + ".".
     static QString logLine(const FileWriter::NotWritten& failure, const QString& folderName);
 
-    // The line and message of a run that memory ran out under.
-    static QString outOfMemory();
+    // The line and message of a run on `source` (the GPX file as shown, else the folder) that
+    // memory ran out under.
+    static QString outOfMemory(const QString& source);
+    // What outOfMemory names for a run on `record`.
+    static QString sourceOf(const project& record);
 };

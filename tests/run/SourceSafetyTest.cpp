@@ -335,7 +335,7 @@ TEST(SourceSafety, MemoryRunningOutEndsTheRunWithItsLinesAndKeepsTheSource) {
         options.renameGPX = false;
         const RunResult result = ProcessingRun::run(*folder.scan(), options, out, calls);
         const QStringList lines = out.lines();
-        const QString ranOut = "Processing stopped because the memory ran out.";
+        const QString ranOut = "Processing of Q.gpx stopped because the memory ran out.";
         EXPECT_TRUE(lines.contains(ranOut));
         EXPECT_TRUE(lines.contains(c.summary));
         EXPECT_TRUE(lines.contains("The GPX Source File Q.gpx has been kept because the split "
