@@ -28,7 +28,10 @@ QString LogFile::save(const project& record, const QString& queryFileName, Proce
     const QString name = QStringLiteral("Log ") + queryFileName + QStringLiteral(".txt");
     // Synced at once, with the deletion and the rename before it: the line below may only
     // be logged once the file is on the disk.
-    const bool written = writer.write(name, contentOf(log.text())) && writer.syncWritten();
+    // The log's bytes are the file's already, all but the empty line it ends with.
+    QByteArray content = log.bytes();
+    content += '\r';
+    const bool written = writer.write(name, content) && writer.syncWritten();
     const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
     if (!written) {
         QString message = QStringLiteral("The text file could not be created.");

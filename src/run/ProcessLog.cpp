@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/ProcessLog.h"
 
+#include "text/MacRoman.h"
+
 QString ProcessLog::oneLine(const QString& line) {
     QString flat = line;
     for (QChar& c : flat)
@@ -19,14 +21,25 @@ QString ProcessLog::withoutControls(const QString& text) {
     return clean;
 }
 
+void ProcessLog::keep(const QString& line) {
+    m_lastLine = withoutControls(line);
+    m_bytes += toMacRoman(m_lastLine);
+    m_bytes += '\r';
+}
+
 void ProcessLog::start(const QString& line) {
-    const QString ended = oneLine(line) + lineEnd();
-    m_text = withoutControls(ended);
-    m_out.startLog(ended);
+    const QString flat = oneLine(line);
+    m_bytes.clear();
+    keep(flat);
+    m_out.startLog(flat + lineEnd());
 }
 
 void ProcessLog::append(const QString& line) {
-    const QString ended = oneLine(line) + lineEnd();
-    m_text += withoutControls(ended);
-    m_out.appendLine(ended);
+    const QString flat = oneLine(line);
+    keep(flat);
+    m_out.appendLine(flat + lineEnd());
+}
+
+QString ProcessLog::text() const {
+    return fromMacRoman(m_bytes);
 }

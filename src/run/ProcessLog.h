@@ -3,12 +3,16 @@
 
 #include "run/RunOutput.h"
 
+#include <QByteArray>
 #include <QString>
 
-// The running log of one processing run. It keeps the text (with its carriage returns) for
-// the log file and passes every line on to the run's output as it is written. A control
+// The running log of one processing run. It keeps the log file's bytes (Mac Roman, each line
+// ended by a carriage return) and passes every line on to the run's output as it is written.
+// Kept as those bytes, a line takes a byte a character: the log of a query of hundreds of
+// thousands of caches, a line each, stays a small part of the run's memory. A control
 // character in a line (a file or waypoint name may hold an escape) is passed on as it is, for
-// each output to show in its own way, and kept in the text as U+FFFD.
+// each output to show in its own way, and kept in the log as U+FFFD (which Mac Roman writes as
+// '?').
 class ProcessLog {
 public:
     explicit ProcessLog(RunOutput& out) : m_out(out) {}
@@ -29,10 +33,19 @@ public:
     // as a log meant for reading holds it.
     static QString withoutControls(const QString& text);
 
-    // The whole log as written so far.
-    const QString& text() const { return m_text; }
+    // The whole log as written so far, as the log file holds it.
+    const QByteArray& bytes() const { return m_bytes; }
+    // The whole log as written so far, read back from those bytes (a character that Mac Roman
+    // lacks is '?'), with its carriage returns.
+    QString text() const;
+    // The last line written, without its line end, as the log keeps it but in full Unicode.
+    const QString& lastLine() const { return m_lastLine; }
 
 private:
+    // Adds `line` (on one line) to the bytes, with the line end.
+    void keep(const QString& line);
+
     RunOutput& m_out;
-    QString m_text;
+    QByteArray m_bytes;
+    QString m_lastLine;
 };

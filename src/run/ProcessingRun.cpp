@@ -47,9 +47,7 @@ void reportOutOfMemory(ProcessLog& log, RunOutput& out, RunResult& result, const
 // The last line the log holds, without its line end: the words in which a step said that it
 // did not do what was asked.
 QString lastLine(const ProcessLog& log) {
-    QString text = log.text();
-    text.chop(1);
-    return text.mid(text.lastIndexOf(ProcessLog::lineEnd().front()) + 1);
+    return log.lastLine();
 }
 
 // Whether the folder is no longer as it was read: the source is not the file whose document

@@ -413,7 +413,7 @@ TEST(SourceSafety, ControlCharactersAreVisibleOnTheConsoleAndReplacedInTheLog) {
     RunRecorder out;
     ProcessLog log(out);
     log.start("Splitting file /tmp/x\x1b]0;owned\x07/x.gpx.");
-    const QByteArray bytes = LogFile::contentOf(log.text());
+    const QByteArray bytes = log.bytes();
     for (const char b : bytes)
         EXPECT_TRUE(static_cast<unsigned char>(b) >= 0x20 || b == '\r') << int(b);
     // While the output still gets the line as it was, to show in its own way.
