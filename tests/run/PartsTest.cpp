@@ -29,12 +29,6 @@ std::string rawText(pugi::xml_node node) {
     return sink.text;
 }
 
-QStringList partFiles(const ProjectFolder& folder) {
-    QStringList parts;
-    for (int n = 1; folder.has(QStringLiteral("12345 part %1.gpx").arg(n)); ++n)
-        parts << folder.file(QStringLiteral("12345 part %1.gpx").arg(n));
-    return parts;
-}
 
 struct Shape {
     const char* what;
@@ -105,7 +99,7 @@ TEST(Parts, HoldEveryCacheOnceInOrderAndStayBelowTheSize) {
         ASSERT_EQ(cachesInSource.size(), size_t(s.pq.caches));
 
         const std::int64_t limit = GpxSplitter::limitFor(s.kilobytes);
-        const QStringList parts = partFiles(folder);
+        const QStringList parts = folder.parts();
         ASSERT_FALSE(parts.isEmpty());
         size_t next = 0; // the source cache expected next
         qsizetype previousLength = -1;
@@ -171,7 +165,7 @@ TEST(Parts, GpsbabelReadsEveryPartWithAllWaypointsInOrder) {
     options.splitGPX = true;
     options.maxFileSizeKB = 50;
     const RunRecorder out = folder.run(options);
-    const QStringList parts = partFiles(folder);
+    const QStringList parts = folder.parts();
     ASSERT_GT(parts.size(), 3);
     QStringList partNames;
     for (const QString& part : parts) {

@@ -35,6 +35,13 @@ QStringList ProjectFolder::files() const {
     return list;
 }
 
+QStringList ProjectFolder::parts(const QString& base) const {
+    QStringList paths;
+    for (int n = 1; has(QStringLiteral("%1 part %2.gpx").arg(base).arg(n)); ++n)
+        paths << file(QStringLiteral("%1 part %2.gpx").arg(base).arg(n));
+    return paths;
+}
+
 ProjectPtr ProjectFolder::scan() const {
     auto record = std::make_shared<project>();
     const FolderItem item(m_folder);

@@ -24,6 +24,9 @@ public:
     bool has(const QString& name) const;
     // The names of the files in the folder, sorted.
     QStringList files() const;
+    // The paths of the parts "`base` part 1.gpx", "`base` part 2.gpx", ... up to the first
+    // missing one.
+    QStringList parts(const QString& base = QStringLiteral("12345")) const;
 
     // Scans the folder; a scan failure fails the calling test through an exception.
     ProjectPtr scan() const;

@@ -30,12 +30,6 @@ ProcessOptions withWaypoints(std::int64_t kilobytes) {
     return o;
 }
 
-QStringList partFiles(const ProjectFolder& folder) {
-    QStringList parts;
-    for (int n = 1; folder.has(QStringLiteral("12345 part %1.gpx").arg(n)); ++n)
-        parts << folder.file(QStringLiteral("12345 part %1.gpx").arg(n));
-    return parts;
-}
 
 // The labels of a part's elements, in order; a part that does not parse gives one entry
 // saying so.
@@ -131,7 +125,7 @@ TEST(Waypoints, EachWaypointFollowsItsCacheInItsPart) {
         }
 
         QStringList got;
-        for (const QString& part : partFiles(folder)) {
+        for (const QString& part : folder.parts()) {
             const QByteArray bytes = readFile(part);
             const QStringList labels = labelsOf(bytes);
             ASSERT_FALSE(labels.isEmpty()) << part.toStdString();
@@ -168,16 +162,16 @@ TEST(Waypoints, OffChangesNothingAndOnOnlyAddsTheWaypoints) {
     off.includeWaypoints = false;
     without.run(off);
     beside.run(off);
-    const QStringList before = partFiles(without);
+    const QStringList before = without.parts();
     ASSERT_GT(before.size(), 2);
-    ASSERT_EQ(partFiles(beside).size(), before.size());
+    ASSERT_EQ(beside.parts().size(), before.size());
     for (int i = 0; i < before.size(); ++i)
-        EXPECT_EQ(readFile(before[i]), readFile(partFiles(beside)[i])) << i;
+        EXPECT_EQ(readFile(before[i]), readFile(beside.parts()[i])) << i;
 
     // On, a part without the waypoints' elements is the same text as the caches alone.
     const ProjectFolder again(with);
     again.run(withWaypoints(1000));
-    const QStringList on = partFiles(again);
+    const QStringList on = again.parts();
     ASSERT_EQ(on.size(), 1);
     pugi::xml_document doc;
     const QByteArray bytes = readFile(on.front());
@@ -204,7 +198,7 @@ TEST(Waypoints, OffChangesNothingAndOnOnlyAddsTheWaypoints) {
     doc.save(text, "", pugi::format_raw | pugi::format_no_declaration);
     std::ostringstream reference;
     pugi::xml_document ref;
-    const QByteArray refBytes = readFile(partFiles(whole).front());
+    const QByteArray refBytes = readFile(whole.parts().front());
     ASSERT_TRUE(ref.load_buffer(refBytes.constData(), std::size_t(refBytes.size())));
     ref.save(reference, "", pugi::format_raw | pugi::format_no_declaration);
     EXPECT_EQ(text.str(), reference.str());
@@ -244,7 +238,7 @@ TEST(Waypoints, TheWaypointsFileGoesWithTheSourceOnlyWhenEveryWaypointIsOnTheDis
             // The number of parts of a run that writes them all.
             const ProjectFolder probe(pq);
             probe.run(options);
-            fail = int(partFiles(probe).size());
+            fail = int(probe.parts().size());
             ASSERT_GT(fail, 2);
         }
         FailingWriteCalls calls;
@@ -304,7 +298,7 @@ TEST(Waypoints, AnUnreadableWaypointsFileWritesNothing) {
     ProcessOptions options = withWaypoints(50);
     options.deleteSourceGPX = true;
     const RunRecorder out = folder.run(options);
-    EXPECT_TRUE(partFiles(folder).isEmpty());
+    EXPECT_TRUE(folder.parts().isEmpty());
     EXPECT_TRUE(folder.has(QStringLiteral("12345.gpx")));
     EXPECT_TRUE(folder.has(QStringLiteral("12345-wpts.gpx")));
     ASSERT_FALSE(out.messages.isEmpty());
@@ -322,7 +316,7 @@ TEST(Waypoints, GpsbabelReadsEveryCacheAndWaypointOfTheParts) {
     const PocketQuerySpec pq = shape("", 0, 100, 3, 4, false).pq;
     const ProjectFolder folder(pq);
     folder.run(withWaypoints(50));
-    const QStringList parts = partFiles(folder);
+    const QStringList parts = folder.parts();
     ASSERT_GT(parts.size(), 3);
     const QString converted = folder.parent() + QStringLiteral("/converted.gpx");
     QStringList names;
