@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -64,9 +66,16 @@ QStringList foldersOf(const QStringList& items, QStringList& refused) {
 int runWithoutWindows(const CommandLine& line) {
     if (!PocketQueryZip::isZip(line.processFolder))
         return HeadlessRun::run(line.processFolder, line.request);
+    // Printing the refusal takes memory too: the words for none left are made first.
+    const std::string ranOut =
+        (PocketQueryZip::outOfMemoryText(line.processFolder) + u'\n').toUtf8().toStdString();
     const PocketQueryZip::Result opened = PocketQueryZip::open(line.processFolder);
     if (!opened.ok()) {
-        ConsoleOutput::printLine(stderr, opened.message);
+        try {
+            ConsoleOutput::printLine(stderr, opened.message);
+        } catch (const std::bad_alloc&) {
+            std::fputs(ranOut.c_str(), stderr);
+        }
         return HeadlessRun::kCannotServe;
     }
     return HeadlessRun::run(opened.folder, line.request);

@@ -228,6 +228,25 @@ bool PocketQueryZip::isZip(const QString& path, FileCalls& calls) {
 PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& calls,
                                             const ZipLimits& limits,
                                             const std::function<bool()>& stopRequested) {
+    // Made while there is memory to make it: wherever memory runs out, the refusal names the
+    // zip. Only the extraction leaves a folder of ours, and it removes that itself.
+    const QString ranOut = outOfMemoryText(zipPath);
+    try {
+        return openZip(zipPath, calls, limits, stopRequested);
+    } catch (const std::bad_alloc&) {
+        Result result;
+        result.message = ranOut;
+        return result;
+    }
+}
+
+QString PocketQueryZip::outOfMemoryText(const QString& zipPath) {
+    return refusal(zipPath, QStringLiteral("the memory ran out"));
+}
+
+PocketQueryZip::Result PocketQueryZip::openZip(const QString& zipPath, FileCalls& calls,
+                                               const ZipLimits& limits,
+                                               const std::function<bool()>& stopRequested) {
     Result result;
     const QFileInfo zip(zipPath);
     QString notOne;
@@ -295,7 +314,7 @@ PocketQueryZip::Result PocketQueryZip::open(const QString& zipPath, FileCalls& c
                 ZipArchive::extract(zipPath, inFolder(parent, temporary), calls, limits, names);
         } catch (const std::bad_alloc&) {
             removeTemporary();
-            result.message = refusal(zipPath, QStringLiteral("the memory ran out"));
+            result.message = outOfMemoryText(zipPath);
             return result;
         }
         // An archive of no files would open as an empty folder, which helps nobody.

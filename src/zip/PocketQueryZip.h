@@ -36,4 +36,13 @@ public:
     static Result open(const QString& zipPath, FileCalls& calls = FileCalls::system(),
                        const ZipLimits& limits = ZipLimits(),
                        const std::function<bool()>& stopRequested = {});
+
+    // The refusal of the zip `zipPath` that memory ran out for, for a caller that must be
+    // able to say it when there is none left (open() itself gives it as its message).
+    static QString outOfMemoryText(const QString& zipPath);
+
+private:
+    // open() but for memory running out outside the extraction.
+    static Result openZip(const QString& zipPath, FileCalls& calls, const ZipLimits& limits,
+                          const std::function<bool()>& stopRequested);
 };
