@@ -84,11 +84,12 @@ qsizetype elementsFromFirstWaypoint(pugi::xml_node root) {
 }
 
 // Every part a run wrote must be a document another program reads: checked UTF-8 that XML
-// allows, and well-formed.
-void checkParts(const QString& folder) {
+// allows, and well-formed. Returns the number of elements the parts hold under their roots.
+qsizetype checkParts(const QString& folder) {
+    qsizetype elements = 0;
     const QStringList parts = QDir(folder).entryList({QStringLiteral("*.gpx")}, QDir::Files);
     for (const QString& name : parts) {
-        if (name == QStringLiteral("Q.gpx"))
+        if (name == QStringLiteral("Q.gpx") || name == QStringLiteral("Q-wpts.gpx"))
             continue;
         QFile file(folder + u'/' + name);
         if (!file.open(QIODevice::ReadOnly))
@@ -100,7 +101,10 @@ void checkParts(const QString& folder) {
         if (!doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default,
                              pugi::encoding_utf8))
             std::abort();
+        for (const pugi::xml_node c : doc.document_element().children())
+            elements += c.type() == pugi::node_element ? 1 : 0;
     }
+    return elements;
 }
 
 } // namespace
@@ -116,6 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!gpx.open(QIODevice::WriteOnly))
             return 0;
         gpx.write(fileBytes(data, size));
+    }
+    // Half the inputs come with themselves as the additional waypoints, placed beside the
+    // caches whose names they share.
+    const bool withWaypoints = size % 2 == 1;
+    if (withWaypoints &&
+        !QFile::copy(folder + QStringLiteral("/Q.gpx"), folder + QStringLiteral("/Q-wpts.gpx")))
+        return 0;
+    {
         QFile prc(folder + QStringLiteral("/Q.prc"));
         if (!prc.open(QIODevice::WriteOnly))
             return 0;
@@ -164,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Descriptions as they are, as plain text, or emptied: a third of the inputs each.
     options.removeHTML = size % 3 == 1;
     options.removeDescriptions = size % 3 == 2;
+    options.includeWaypoints = withWaypoints;
     // Waypoints are caches wherever the header ends: each one gets a cache line.
     qsizetype waypoints = 0;
     for (const pugi::xml_node c : whole->document_element().children())
@@ -179,7 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.log.count(QStringLiteral("Cache #")) < waypoints)
         std::abort();
 
-    checkParts(folder);
+    const qsizetype inParts = checkParts(folder);
+    // The waypoints' file goes only with its query, and only when the parts hold every one
+    // of its elements beside the query's own.
+    const bool waypointsGone =
+        withWaypoints && !QFile::exists(folder + QStringLiteral("/Q-wpts.gpx"));
+    if (waypointsGone && (QFile::exists(folder + QStringLiteral("/Q.gpx")) || inParts < 2 * caches))
+        std::abort();
 
     // Nothing may appear beside the project folder.
     if (QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) !=
