@@ -4,6 +4,8 @@
 #include "gpx/GpxLayout.h"
 #include "gpx/GpxLoader.h"
 
+#include <cstring>
+
 AdditionalWaypoints::AdditionalWaypoints(const FolderItem& file, FileCalls& calls) {
     // In the body: the identity is a member initialized after the document.
     m_doc = loadGpxDocument(file, &m_identity, calls);
@@ -17,6 +19,10 @@ AdditionalWaypoints::AdditionalWaypoints(const FolderItem& file, FileCalls& call
         m_waypoints.push_back(w);
     }
     m_taken.assign(m_waypoints.size(), false);
+    // Anything but a GPX document, or one with routes or tracks in its header, holds data no
+    // part is given: such a file must never go with the query.
+    m_wholeInParts =
+        std::strcmp(GpxLayout::localName(root), "gpx") == 0 && !GpxLayout(root).headerHoldsData();
     m_serializer = std::make_unique<CacheSerializer>(root);
 }
 

@@ -40,10 +40,14 @@ public:
     qsizetype count() const { return qsizetype(m_waypoints.size()); }
     // The identity of the file the waypoints were read from.
     const FileIdentity& identity() const { return m_identity; }
+    // Whether the parts hold all the file holds once they hold its waypoints: a GPX document
+    // without routes or tracks before its first waypoint (a header carries none into a part).
+    bool wholeInParts() const { return m_wholeInParts; }
 
 private:
     std::unique_ptr<pugi::xml_document> m_doc;
     FileIdentity m_identity;
+    bool m_wholeInParts = false;
     // Every waypoint in the file's order, and whether a cache took it.
     std::vector<pugi::xml_node> m_waypoints;
     std::vector<bool> m_taken;

@@ -95,13 +95,18 @@ bool FileActions::deleteSource(const project& record, const GpxSplitter::Outcome
         std::int64_t placed = 0;
         for (const PartReadBack::Written& part : split.written)
             placed += part.waypoints;
-        if (!same || placed != split.waypoints) {
+        QString why;
+        if (!split.waypointsWholeInParts)
+            why = waypoints + QStringLiteral(" holds routes or tracks, or is no GPX document, so "
+                                             "not all of it is in the part files.");
+        else if (!same)
+            why = waypoints + QStringLiteral(" has changed since it was read: the part files "
+                                             "hold the waypoints it held then.");
+        else if (placed != split.waypoints)
+            why = QStringLiteral("not every additional waypoint is in the part files.");
+        if (!why.isEmpty()) {
             log.append(lead + QStringLiteral(" has been kept, and so has ") + waypoints +
-                       (same ? QStringLiteral(", because not every additional waypoint is in "
-                                              "the part files.")
-                             : QStringLiteral(", because ") + waypoints +
-                                   QStringLiteral(" has changed since it was read: the part "
-                                                  "files hold the waypoints it held then.")));
+                       QStringLiteral(", because ") + why);
             return false;
         }
     }

@@ -138,6 +138,7 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
             tally.outcome.waypointsFile = m_record.WaypointsFile.name();
             tally.outcome.waypointsIdentity = waypoints->identity();
             tally.outcome.waypoints = waypoints->count();
+            tally.outcome.waypointsWholeInParts = waypoints->wholeInParts();
         }
         while (!tally.stopped) {
             if (!nextUnit(walk, *texts))
@@ -262,7 +263,10 @@ void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, 
         if (!fits)
             m_log.append(QStringLiteral("Warning: Cache #") + QString::number(walk.number) +
                          QStringLiteral(" (") + label +
-                         QStringLiteral(") does not fit into a part of ") +
+                         (walk.waypoints.empty()
+                              ? QStringLiteral(") does not fit")
+                              : QStringLiteral(") with its additional waypoints does not fit")) +
+                         QStringLiteral(" into a part of ") +
                          QString::number(m_options.maxFileSizeKB) +
                          QStringLiteral("kB; it has been written on its own to ") + partName +
                          QStringLiteral("."));

@@ -46,6 +46,8 @@ public:
         QString waypointsFile;
         FileIdentity waypointsIdentity;
         std::int64_t waypoints = 0;
+        // The parts hold all the waypoints' file holds, once they hold its waypoints.
+        bool waypointsWholeInParts = false;
     };
 
     // `partBase` is the name the parts are named after, as it may stand in a file name. Each

@@ -90,6 +90,16 @@ inline constexpr ControlRow kControls[] = {
 };
 static_assert(std::size(kControls) == 33);
 
+// Where the buttons' band begins: just below the lowest rule, under which only the buttons
+// stand. Where the window must scroll, everything above it scrolls and the band stays.
+constexpr int buttonBandTop() {
+    int top = 0;
+    for (const ControlRow& row : kControls)
+        if (row.kind == Kind::Separator && row.top + row.height > top)
+            top = row.top + row.height;
+    return top;
+}
+
 // The controls that take the keyboard focus, in the order Tab reaches them: top to bottom
 // as the window shows them, left to right on a row.
 inline constexpr const char* kTabOrder[] = {

@@ -121,7 +121,8 @@ void windowSettings::CreateControls() {
 
 void windowSettings::fitScreen(double factor) {
     // The buttons' band: from below the last rule to the bottom of the content.
-    const int bandTop = TextFit::scaled(QRect(0, kButtonBandTop, 1, 1), factor).top();
+    const int bandTop =
+        TextFit::scaled(QRect(0, SettingsLayout::buttonBandTop(), 1, 1), factor).top();
     m_buttonBar = ScreenFit::scrollWhereTooTall(
         this, m_content, bandTop,
         {control<QPushButton>("btnCancel"), control<QPushButton>("btnProcess")});

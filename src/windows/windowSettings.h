@@ -28,8 +28,6 @@ public:
     // was drawn for; at a larger font it grows with everything in it.
     static constexpr int kContentWidth = 557;
     static constexpr int kContentHeight = 657;
-    // Where the band of "Cancel" and "Process..." starts in the table: below the last rule.
-    static constexpr int kButtonBandTop = 575;
 
     // The window's project; null until a folder has been opened in it.
     ProjectPtr project;

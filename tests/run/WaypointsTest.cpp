@@ -30,7 +30,6 @@ ProcessOptions withWaypoints(std::int64_t kilobytes) {
     return o;
 }
 
-
 // The labels of a part's elements, in order; a part that does not parse gives one entry
 // saying so.
 QStringList labelsOf(const QByteArray& bytes) {
@@ -136,6 +135,14 @@ TEST(Waypoints, EachWaypointFollowsItsCacheInItsPart) {
             const bool oneUnit = unitOf[labels.front()] == unitOf[labels.last()];
             EXPECT_TRUE(bytes.size() < limit + 6 || oneUnit)
                 << part.toStdString() << " " << bytes.size();
+            // A cache that goes alone because of its waypoints is said to.
+            if (bytes.size() >= limit + 6 && labels.size() > 1 &&
+                unitOf[labels.front()] <= s.pq.caches) {
+                EXPECT_TRUE(out.log.contains(u'(' + labels.front() +
+                                             QStringLiteral(") with its additional waypoints does "
+                                                            "not fit into a part of")))
+                    << labels.front().toStdString();
+            }
             got += labels;
         }
         EXPECT_EQ(got, expected);
@@ -212,24 +219,35 @@ TEST(Waypoints, TheWaypointsFileGoesWithTheSourceOnlyWhenEveryWaypointIsOnTheDis
         const char* what;
         bool include;
         int failNthWrite;
+        // The waypoints' file holds a route before its first waypoint, or is no GPX document.
+        const char* header;
         bool sourceGone;
         bool waypointsGone;
         const char* line;
     } cases[] = {
-        {"every waypoint written", true, 0, true, true,
+        {"every waypoint written", true, 0, nullptr, true, true,
          "The Additional Waypoints File 12345-wpts.gpx has been deleted."},
-        {"a part with waypoints fails", true, 2, false, false,
+        {"a route in the waypoints' header", true, 0, "<rte><name>Loop</name></rte>", false, false,
+         "The GPX Source File 12345.gpx has been kept, and so has 12345-wpts.gpx, because "
+         "12345-wpts.gpx holds routes or tracks, or is no GPX document, so not all of it is in "
+         "the part files."},
+        {"a part with waypoints fails", true, 2, nullptr, false, false,
          "The GPX Source File 12345.gpx has been kept because a part file could not be "
          "written."},
-        {"the last part, with those without a cache, fails", true, -1, false, false,
+        {"the last part, with those without a cache, fails", true, -1, nullptr, false, false,
          "The GPX Source File 12345.gpx has been kept because a part file could not be "
          "written."},
-        {"waypoints not asked for", false, 0, true, false,
+        {"waypoints not asked for", false, 0, nullptr, true, false,
          "The GPX Source File 12345.gpx has been deleted."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ProjectFolder folder(pq);
+        if (c.header) {
+            QByteArray text = waypointsXml(pq);
+            text.insert(text.indexOf("<wpt"), c.header);
+            writeFile(folder.file(QStringLiteral("12345-wpts.gpx")), text);
+        }
         ProcessOptions options = withWaypoints(50);
         options.includeWaypoints = c.include;
         options.deleteSourceGPX = true;

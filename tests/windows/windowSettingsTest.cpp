@@ -6,6 +6,7 @@
 #include "windows/Contrast.h"
 #include "windows/ElidedLabel.h"
 #include "windows/MessageBox.h"
+#include "windows/SettingsLayout.h"
 #include "windows/windowAbout.h"
 #include "windows/windowProcess.h"
 
@@ -232,6 +233,17 @@ private slots:
         QCOMPARE(field.color(QPalette::Active, QPalette::Text), QColor(0, 0, 0));
         QVERIFY(field.color(QPalette::Disabled, QPalette::Text) !=
                 field.color(QPalette::Active, QPalette::Text));
+    }
+
+    // Where the window is too tall for the screen, what lies above the buttons' band scrolls:
+    // every control but the buttons must lie wholly above it, or part of it could never be
+    // seen, and the buttons wholly in it.
+    void onlyTheButtonsStandInTheirBand() {
+        const int band = SettingsLayout::buttonBandTop();
+        for (const SettingsLayout::ControlRow& row : SettingsLayout::kControls) {
+            const bool button = row.kind == SettingsLayout::Kind::PushButton;
+            QVERIFY2(button ? row.top >= band : row.top + row.height <= band, row.name);
+        }
     }
 
     void cancelClosesTheWindow() {
