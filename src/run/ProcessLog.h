@@ -38,7 +38,8 @@ public:
     // The whole log as written so far, read back from those bytes (a character that Mac Roman
     // lacks is '?'), with its carriage returns.
     QString text() const;
-    // The last line written, without its line end, as the log keeps it but in full Unicode.
+    // The last line written, without its line end, as the log keeps it but in full Unicode:
+    // after a step that was not done, the words in which it said so.
     const QString& lastLine() const { return m_lastLine; }
 
 private:

@@ -44,12 +44,6 @@ void reportOutOfMemory(ProcessLog& log, RunOutput& out, RunResult& result, const
     }
 }
 
-// The last line the log holds, without its line end: the words in which a step said that it
-// did not do what was asked.
-QString lastLine(const ProcessLog& log) {
-    return log.lastLine();
-}
-
 // Whether the folder is no longer as it was read: the source is not the file whose document
 // was loaded, or the part files are not those that lay there. Another run has split the
 // folder since (and perhaps deleted the source), so parts from what was read would replace
@@ -121,17 +115,17 @@ void runSteps(const project& record, const ProcessOptions& options, RunOutput& o
                 result.sourceDeleted =
                     FileActions::deleteSource(record, outcome, *checker, writer, log);
                 if (!result.sourceDeleted)
-                    result.notDone << lastLine(log);
+                    result.notDone << log.lastLine();
                 // The source went, but its waypoints' file could not follow it.
                 else if (!outcome.waypointsFile.isEmpty() &&
                          calls.exists(record.path + outcome.waypointsFile))
-                    result.notDone << lastLine(log);
+                    result.notDone << log.lastLine();
             }
         }
         if (options.renamePRC) {
             result.prcNamed = FileActions::renamePrc(record, names.prcBase, writer, log);
             if (!result.prcNamed)
-                result.notDone << lastLine(log);
+                result.notDone << log.lastLine();
         }
         if (options.saveLog) {
             const QString failure = LogFile::save(record, names.logBase, log, out, writer);
@@ -150,7 +144,7 @@ void runSteps(const project& record, const ProcessOptions& options, RunOutput& o
                 zipped << prcName;
             result.zipCreated = FileActions::createZip(record, names.prcBase, zipped, writer, log);
             if (!result.zipCreated)
-                result.notDone << lastLine(log);
+                result.notDone << log.lastLine();
         }
     } catch (const Failure& e) {
         reportUnexpected(log, result, e.message());
