@@ -58,7 +58,7 @@ int FileCalls::openFolder(const QString& path) {
 }
 
 int FileCalls::createAnonymous(int folder) {
-    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     return fd >= 0 ? lockedWhileOpen(fd) : -errno;
 }
 

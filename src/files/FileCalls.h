@@ -22,8 +22,9 @@ public:
 
     // Opens a folder for the calls below; follows a link to it (the user chose it so).
     virtual int openFolder(const QString& path);
-    // A new empty file in the folder that has no name yet (O_TMPFILE); EOPNOTSUPP and
-    // similar where the file system has no such files. Locked (flock) while it is open.
+    // A new empty file in the folder that has no name yet (O_TMPFILE), open to read too, so
+    // that its bytes can be copied where it cannot be given a name; EOPNOTSUPP and similar
+    // where the file system has no such files. Locked (flock) while it is open.
     virtual int createAnonymous(int folder);
     // A new empty file under `name`, which must not exist yet; never follows a link. Locked
     // (flock) while it is open.

@@ -170,45 +170,107 @@ int FileWriter::putInPlace(int fd, QString& tempName, const QString& name) {
 }
 
 bool FileWriter::write(const QString& name, const QByteArray& data) {
+    std::unique_ptr<Appending> file = beginAppending(name);
+    return file && append(*file, data) && finishAppending(std::move(file));
+}
+
+FileWriter::Appending::Appending(int fd, QString temporary, QString name)
+    : m_fd(fd), m_temporary(std::move(temporary)), m_name(std::move(name)) {}
+
+FileWriter::Appending::~Appending() {
+    if (m_calls)
+        discard(*m_calls, m_folder);
+}
+
+void FileWriter::Appending::discard(FileCalls& calls, int folder) {
+    if (m_fd < 0)
+        return;
+    calls.close(std::exchange(m_fd, -1));
+    if (!m_temporary.isEmpty())
+        calls.unlink(folder, m_temporary);
+}
+
+std::unique_ptr<FileWriter::Appending> FileWriter::beginAppending(const QString& name) {
     if (!openFolder()) {
         fail(name, m_folderError);
-        return false;
+        return nullptr;
     }
     // A link under the target's name is neither followed nor replaced: it may lead out of
     // the folder, and replacing it would lose what the user put there.
     if (m_calls.isLink(m_folder, name)) {
         fail(name, QStringLiteral("Is a symbolic link"));
-        return false;
+        return nullptr;
     }
+    QString tempName;
+    const int fd = createTemporary(tempName);
+    if (fd < 0) {
+        fail(name, -fd);
+        return nullptr;
+    }
+    std::unique_ptr<Appending> file(new Appending(fd, tempName, name));
+    file->m_calls = &m_calls;
+    file->m_folder = m_folder;
+    return file;
+}
 
-    // A file without a name is linked through /proc, which a sandbox may not have: then the
-    // file is written again under a named temporary file, as the rest of the run will be.
-    int fd = -1;
-    for (;;) {
+bool FileWriter::append(Appending& file, const QByteArray& data) {
+    if (file.m_fd < 0)
+        return false;
+    const int error = m_calls.write(file.m_fd, data, file.m_name);
+    if (error == 0)
+        return true;
+    file.discard(m_calls, m_folder);
+    fail(file.m_name, error);
+    return false;
+}
+
+bool FileWriter::finishAppending(std::unique_ptr<Appending> file) {
+    if (file->m_fd < 0)
+        return false;
+    int error = putInPlace(file->m_fd, file->m_temporary, file->m_name);
+    // A file without a name is linked through /proc, which a sandbox may not have: its bytes
+    // go to a named temporary file then, as the rest of the run's files will.
+    if (error == ENOENT && file->m_temporary.isEmpty() && m_anonymousFiles) {
+        m_anonymousFiles = false;
         QString tempName;
-        fd = createTemporary(tempName);
-        if (fd < 0) {
-            fail(name, -fd);
-            return false;
+        const int copy = copyToNamed(file->m_fd, tempName, file->m_name);
+        if (copy < 0) {
+            error = -copy;
+        } else {
+            m_calls.close(std::exchange(file->m_fd, copy));
+            file->m_temporary = tempName;
+            error = putInPlace(copy, file->m_temporary, file->m_name);
         }
-        int error = m_calls.write(fd, data, name);
-        if (error == 0)
-            error = putInPlace(fd, tempName, name);
-        if (error == 0)
-            break;
-        m_calls.close(fd);
-        const bool wasAnonymous = tempName.isEmpty();
-        if (!wasAnonymous)
-            m_calls.unlink(m_folder, tempName);
-        if (wasAnonymous && m_anonymousFiles && error == ENOENT) {
-            m_anonymousFiles = false;
-            continue;
-        }
-        fail(name, error);
+    }
+    if (error != 0) {
+        file->discard(m_calls, m_folder);
+        fail(file->m_name, error);
         return false;
     }
-    addPending(fd, name);
+    addPending(std::exchange(file->m_fd, -1), file->m_name);
     return true;
+}
+
+int FileWriter::copyToNamed(int fd, QString& tempName, const QString& name) {
+    const int copy = createTemporary(tempName);
+    if (copy < 0)
+        return copy;
+    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+    for (qint64 offset = 0;;) {
+        const qint64 n = m_calls.readAt(fd, piece.data(), piece.size(), offset, name);
+        if (n == 0)
+            return copy;
+        const int error =
+            n < 0 ? int(-n)
+                  : m_calls.write(copy, QByteArray::fromRawData(piece.constData(), n), name);
+        if (error != 0) {
+            m_calls.close(copy);
+            m_calls.unlink(m_folder, tempName);
+            tempName.clear();
+            return -error;
+        }
+        offset += n;
+    }
 }
 
 void FileWriter::addPending(int fd, const QString& name) {

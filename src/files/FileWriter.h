@@ -51,6 +51,41 @@ public:
     // says why. The data is not durable before syncWritten().
     bool write(const QString& name, const QByteArray& data);
 
+    // A file written from its start to its end in pieces, so that a file too large to hold is
+    // never held: put in place under its name by finishAppending(), as write() puts a file,
+    // only once all of it was written. Its temporary file is gone again when it goes
+    // unfinished or a piece could not be written.
+    class Appending {
+    public:
+        ~Appending();
+        Appending(const Appending&) = delete;
+        Appending& operator=(const Appending&) = delete;
+
+    private:
+        friend class FileWriter;
+        Appending(int fd, QString temporary, QString name);
+        // Closes the file and removes its temporary name, if it has one.
+        void discard(FileCalls& calls, int folder);
+
+        // -1 once the file is in place or discarded.
+        int m_fd;
+        // Empty for a file without a name.
+        QString m_temporary;
+        QString m_name;
+        FileCalls* m_calls = nullptr;
+        int m_folder = -1;
+    };
+
+    // Begins the file `name`, replacing a file of that name when it is finished, but never a
+    // folder or a symbolic link. Null when it cannot be written; takeFailures() then says why.
+    std::unique_ptr<Appending> beginAppending(const QString& name);
+    // Appends `data` to the file; false when that failed, and then the file is discarded and
+    // takeFailures() says why.
+    bool append(Appending& file, const QByteArray& data);
+    // Puts the file in place under its name, its data to be synced with the other files
+    // written; false when that failed, and takeFailures() says why (the file is gone then).
+    bool finishAppending(std::unique_ptr<Appending> file);
+
     // A new file written in pieces, at any offset, under a temporary name of ours in the
     // folder, so that a file too large to hold is never held; finishNew() gives it its name.
     // Removed again when it goes unfinished.
@@ -132,6 +167,10 @@ private:
     // Puts a written temporary file under `name`; 0 or the error. `tempName` is set when
     // the file has a temporary name that must be removed should this fail.
     int putInPlace(int fd, QString& tempName, const QString& name);
+    // Copies the file without a name `fd` into a new named temporary file, for a system on
+    // which it cannot be given a name: that file's descriptor (`tempName` set), or minus the
+    // error.
+    int copyToNamed(int fd, QString& tempName, const QString& name);
     // Syncs the data of the oldest pending file; false when that failed.
     bool syncOldest();
     // Syncs the data of every pending file; false when any failed.

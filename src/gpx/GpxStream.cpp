@@ -33,8 +33,12 @@ GpxStream::GpxStream(const FolderItem& file, FileCalls& calls)
     m_identity = FileIdentity::of(status);
 }
 
+GpxStream::GpxStream(int fd, const struct stat& status, const QString& shown, FileCalls& calls)
+    : m_calls(calls), m_shown(shown), m_fd(fd), m_ownsFd(false),
+      m_identity(FileIdentity::of(status)) {}
+
 GpxStream::~GpxStream() {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_ownsFd)
         m_calls.close(m_fd);
 }
 
@@ -51,6 +55,8 @@ bool GpxStream::fill() {
     }
     m_buffer.resize(old + std::size_t(n));
     m_readOffset += n;
+    if (m_observe && n > 0)
+        m_observe(std::string_view(m_buffer).substr(old));
     if (n == 0)
         m_atEnd = true;
     return n > 0;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,12 +29,20 @@ public:
 
     // Opens the file as the loader does (the same refusals).
     GpxStream(const FolderItem& file, FileCalls& calls);
+    // Reads the file open as `fd`, whose status is `status`, leaving the descriptor to its
+    // owner; `shown` names the file in messages.
+    GpxStream(int fd, const struct stat& status, const QString& shown, FileCalls& calls);
     ~GpxStream();
     GpxStream(const GpxStream&) = delete;
     GpxStream& operator=(const GpxStream&) = delete;
 
     // The file's identity, taken when it was opened.
     const FileIdentity& identity() const { return m_identity; }
+
+    // Hands each piece of the file to `observe` as it is read, every byte once, in order.
+    void observeReads(std::function<void(std::string_view)> observe) {
+        m_observe = std::move(observe);
+    }
 
     // The header as a document of its own: the file's bytes up to the first cache (or to
     // the root's end), then the root's end tag. Asked for once, first.
@@ -87,7 +96,9 @@ private:
     FileCalls& m_calls;
     QString m_shown;
     int m_fd = -1;
+    bool m_ownsFd = true;
     FileIdentity m_identity;
+    std::function<void(std::string_view)> m_observe;
     // Bytes of the file not yet used up, as far as read.
     std::string m_buffer;
     // Where the next read starts in the file.

@@ -5,6 +5,13 @@ void PartText::restart() {
     m_bytes.resize(0);
     m_bytes.append(kHeader.data(), qsizetype(kHeader.size()));
     m_caches = 0;
+    m_taken = 0;
+}
+
+void PartText::take() {
+    m_taken += std::int64_t(m_bytes.size());
+    // Keeps its memory for the next piece.
+    m_bytes.resize(0);
 }
 
 void PartText::append(std::string_view cacheText) {

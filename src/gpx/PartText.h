@@ -7,7 +7,8 @@
 
 // The text of one part file as it is filled: the 43-byte header, the caches placed so far
 // and, once closed, "</gpx>". Its length is counted in bytes of UTF-8, as the part's file
-// will have them, since the size the user sets is that of the file.
+// will have them, since the size the user sets is that of the file. A part larger than what
+// is worth holding goes to its file in pieces: the bytes taken from it count on.
 class PartText {
 public:
     // An XML declaration for UTF-8 directly followed by the bare root start tag.
@@ -22,13 +23,19 @@ public:
     void append(std::string_view cacheText);
 
     // Length in bytes of the header and the caches (the footer not counted).
-    std::int64_t length() const { return std::int64_t(m_bytes.size()); }
+    std::int64_t length() const { return m_taken + std::int64_t(m_bytes.size()); }
+    // The bytes not taken yet.
+    const QByteArray& held() const { return m_bytes; }
+    // Drops the bytes held, which the caller has written to the part's file.
+    void take();
     // The number of caches placed since the last restart.
     std::int64_t caches() const { return m_caches; }
-    // Adds the footer and returns the complete part as UTF-8 bytes.
+    // Adds the footer and returns the part's bytes not taken yet: the complete part when
+    // none were.
     const QByteArray& close();
 
 private:
     QByteArray m_bytes;
+    std::int64_t m_taken = 0;
     std::int64_t m_caches = 0;
 };

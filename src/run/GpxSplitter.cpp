@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kScrollAfterCache = 9999;
 
+// The bytes a part holds before they go to its file ahead of the part's end: a part of the
+// usual sizes is written whole, in one write, and no part of any size is held whole.
+constexpr qsizetype kWriteAhead = qsizetype(1) << 20;
+
 // The part files of this name series that are in the folder before the split, by number:
 // files only, not folders or links, which no run writes, and not the source itself (the
 // folder "x part 9" holds "x part 9.gpx").
@@ -71,6 +75,8 @@ struct GpxSplitter::Walk {
     // Of the part being filled.
     std::int64_t htmlRemoved = 0;
     std::int64_t emptied = 0;
+    // Writing some of it ahead failed.
+    bool partFailed = false;
 };
 
 GpxSplitter::Outcome GpxSplitter::run() {
@@ -106,7 +112,8 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
     std::optional<GpxStream> stream;
     std::optional<CacheTexts> texts;
     PartText part;
-    PartReadBack::Expectation expected;
+    // Only a part that will be read back is summed.
+    PartReadBack::Expectation expected(m_checker != nullptr);
     std::int64_t partNumber = 0;
     Walk walk;
     std::optional<AdditionalWaypoints> waypoints;
@@ -147,10 +154,19 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
             part.restart();
             walk.htmlRemoved = 0;
             walk.emptied = 0;
+            walk.partFailed = false;
             fillPart(part, expected, walk, *texts, partName, tally.outcome.caches);
             const QByteArray& bytes = part.close();
-            PartReadBack::Written done = expected.close(partName, bytes);
-            if (m_writer.write(partName, bytes)) {
+            PartReadBack::Written done =
+                expected.close(partName, std::string_view(bytes.constData(), bytes.size()));
+            bool written = false;
+            if (m_partFile)
+                written = m_writer.append(*m_partFile, bytes) &&
+                          m_writer.finishAppending(std::move(m_partFile));
+            else if (!walk.partFailed)
+                written = m_writer.write(partName, bytes);
+            m_partFile.reset();
+            if (written) {
                 if (m_checker)
                     m_checker->add(done);
                 tally.outcome.written.push_back(std::move(done));
@@ -166,6 +182,7 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
         // The part being filled holds most of the memory the split took: given back first,
         // so that the lines below can be written.
         part = PartText();
+        m_partFile.reset();
         if (texts)
             texts->release();
         stop(tally, tally.outOfMemory);
@@ -175,6 +192,22 @@ void GpxSplitter::writeParts(const PartName& names, Tally& tally) {
         stop(tally, e.message());
     }
     m_waypoints = nullptr;
+    // A part left unfinished by a failure above is not put in place.
+    m_partFile.reset();
+}
+
+bool GpxSplitter::writeAhead(PartText& part, PartReadBack::Expectation& expected,
+                             const QString& partName) {
+    if (!m_partFile) {
+        m_partFile = m_writer.beginAppending(partName);
+        if (!m_partFile)
+            return false;
+    }
+    const QByteArray& held = part.held();
+    expected.addBytes(std::string_view(held.constData(), std::size_t(held.size())));
+    const bool written = m_writer.append(*m_partFile, held);
+    part.take();
+    return written;
 }
 
 bool GpxSplitter::nextUnit(Walk& walk, CacheTexts& texts) {
@@ -250,6 +283,10 @@ void GpxSplitter::fillPart(PartText& part, PartReadBack::Expectation& expected, 
                 expected.addWaypoint(w, !isCache);
         }
         walk.haveText = false;
+        if (part.held().size() >= kWriteAhead && !writeAhead(part, expected, partName)) {
+            walk.partFailed = true;
+            return;
+        }
         if (!isCache) {
             m_out.redraw();
             if (!fits)

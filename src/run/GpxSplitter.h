@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -21,8 +22,9 @@ class PartName;
 class PartText;
 
 // The split phase of a run: divides the caches of the loaded Pocket Query into complete GPX
-// part files, each below the size the user set, in document order, one write per part. A
-// part that cannot be written stops the split; when the phase ends, the parts written are
+// part files, each below the size the user set, in document order, one write per part (a
+// part too large to hold is written a piece at a time as it fills). A part that cannot be
+// written stops the split; when the phase ends, the parts written are
 // on the disk. Memory running out stops the split as a failed part does, with a line saying
 // so; the parts written until then stay.
 class GpxSplitter {
@@ -90,6 +92,8 @@ private:
     // Fills `part` with the caches from where `walk` stands, as many as the limit allows.
     void fillPart(PartText& part, PartReadBack::Expectation& expected, Walk& walk,
                   CacheTexts& texts, const QString& partName, std::int64_t cacheTotal);
+    // Writes the bytes `part` holds to its file ahead of its end; false when that failed.
+    bool writeAhead(PartText& part, PartReadBack::Expectation& expected, const QString& partName);
     // Makes the next cache, with its waypoints, the walk's unit, unless it has one already;
     // after the last cache, each waypoint without its cache in turn. False when none is left.
     bool nextUnit(Walk& walk, CacheTexts& texts);
@@ -111,4 +115,6 @@ private:
     PartChecker* m_checker;
     // The additional waypoints, while the split places them.
     AdditionalWaypoints* m_waypoints = nullptr;
+    // The file of the part being filled, once some of it was written ahead.
+    std::unique_ptr<FileWriter::Appending> m_partFile;
 };

@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/PartChecker.h"
 
+#include <optional>
 #include <sys/stat.h>
+
+namespace {
+
+// A part up to this size is read whole, in one read; a larger one a piece at a time, so that
+// no part of any size is held whole.
+constexpr off_t kReadWhole = off_t(1) << 20;
+
+} // namespace
 
 PartChecker::PartChecker(const QString& folderPath, FileCalls& calls)
     : m_folderPath(folderPath), m_calls(calls) {}
@@ -43,11 +52,20 @@ PartChecker::Verdict PartChecker::check(const PartReadBack::Written& part) {
     }
     struct stat status {};
     QString failure;
+    std::optional<QString> streamed;
     if (!m_calls.isRegularFile(fd, part.name) || m_calls.statOpen(fd, part.name, status) != 0)
         failure = QStringLiteral("it is not a regular file");
-    else if (const int error = m_calls.readAll(fd, bytes, part.name); error != 0)
-        failure = FileCalls::reasonOf(error);
+    else if (status.st_size > kReadWhole)
+        streamed = PartReadBack::checkStreamed(part, fd, status, m_calls);
+    if (failure.isEmpty() && !streamed)
+        if (const int error = m_calls.readAll(fd, bytes, part.name); error != 0)
+            failure = FileCalls::reasonOf(error);
     m_calls.close(fd);
+    if (streamed) {
+        verdict.seen = FileIdentity::of(status);
+        verdict.fault = *streamed;
+        return verdict;
+    }
     if (!failure.isEmpty()) {
         verdict.fault = QStringLiteral("it could not be read: ") + failure;
         return verdict;
