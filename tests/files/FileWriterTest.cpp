@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 QByteArray contentOf(const QString& path) {
@@ -158,6 +160,55 @@ TEST(FileWriter, WithoutProcFilesAreWrittenUnderNamedTemporaryFiles) {
     EXPECT_TRUE(writer.takeFailures().empty());
     EXPECT_EQ(filesIn(tmp.path()), (QStringList{"a.gpx", "b.gpx"}));
     EXPECT_EQ(contentOf(tmp.filePath("a.gpx")), QByteArray("a"));
+}
+
+// A file written in pieces is in place whole, over the old one, or not at all: dropped
+// unfinished or failing in a piece, it leaves the old file and no temporary file behind; where
+// /proc is missing its bytes are copied to a named temporary file.
+TEST(FileWriter, AFileWrittenInPiecesIsInPlaceWholeOrNotAtAll) {
+    const QByteArray piece(3 << 19, 'x');
+    const QByteArray whole = piece + "middle" + piece + "end";
+    const auto writeInPieces = [&](FileWriter& writer, bool finish) {
+        std::unique_ptr<FileWriter::Appending> file = writer.beginAppending("a.gpx");
+        bool ok = file && writer.append(*file, piece) && writer.append(*file, "middle") &&
+                  writer.append(*file, piece) && writer.append(*file, "end");
+        if (ok && finish)
+            ok = writer.finishAppending(std::move(file));
+        return ok;
+    };
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<FileCalls>()> calls;
+        int failingWrite;
+        bool finish;
+        bool written;
+    } cases[] = {
+        {"finished", [] { return std::make_unique<FailingWriteCalls>(); }, 0, true, true},
+        {"left unfinished", [] { return std::make_unique<FailingWriteCalls>(); }, 0, false, false},
+        {"a piece fails", [] { return std::make_unique<FailingWriteCalls>(); }, 3, true, false},
+        {"named temporaries, finished", [] { return std::make_unique<NoAnonymousFiles>(); }, 0,
+         true, true},
+        {"named temporaries, a piece fails", [] { return std::make_unique<NoAnonymousFiles>(); }, 2,
+         true, false},
+        {"no /proc, finished", [] { return std::make_unique<NoProcToLinkThrough>(); }, 0, true,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        ASSERT_TRUE(FileWriter::writeWhole(tmp.filePath("a.gpx"), "old"));
+        const std::unique_ptr<FileCalls> calls = c.calls();
+        FailingWriteCalls::failNthWrite(c.failingWrite);
+        {
+            FileWriter writer(tmp.path(), *calls);
+            EXPECT_EQ(writeInPieces(writer, c.finish), c.failingWrite == 0);
+            EXPECT_TRUE(writer.syncWritten());
+            EXPECT_EQ(writer.takeFailures().size(), c.failingWrite > 0 ? 1u : 0u);
+        }
+        FailingWriteCalls::failNthWrite(0);
+        EXPECT_EQ(filesIn(tmp.path()), QStringList{"a.gpx"});
+        EXPECT_TRUE(contentOf(tmp.filePath("a.gpx")) == (c.written ? whole : QByteArray("old")));
+    }
 }
 
 // More files than the writer keeps open unsynced, and a writer dropped while the writeback
