@@ -10,7 +10,8 @@
 namespace {
 
 // Files put in place whose data is not synced yet keep their descriptor open until it is;
-// beyond this many they are synced, their writeback begun when each was written.
+// beyond this many they are synced on the writer's thread, their writeback begun when each
+// was written.
 constexpr std::size_t kMostPending = 64;
 
 const QString kTemporaryLead = QStringLiteral(".morvane-");
@@ -47,6 +48,9 @@ FileWriter::FileWriter(const QString& folderPath, FileCalls& calls)
     : m_folderPath(folderPath), m_calls(calls) {}
 
 FileWriter::~FileWriter() {
+    // The thread's batch closes its own descriptors.
+    if (m_syncing)
+        m_syncing->wait();
     for (const Pending& p : m_pending)
         m_calls.close(p.fd);
     if (m_folder >= 0)
@@ -280,7 +284,7 @@ void FileWriter::addPending(int fd, const QString& name) {
     // All of them at once: on a journalling file system the first sync's commit carries the
     // others' sizes too, and their syncs find little left to wait for.
     if (m_pending.size() > kMostPending)
-        syncPending();
+        syncInBackground();
 }
 
 FileWriter::NewFile::NewFile(FileWriter& writer, int fd, QString temporary, QString name)
@@ -324,6 +328,37 @@ QString FileWriter::finishNew(std::unique_ptr<NewFile> file) {
     return {};
 }
 
+void FileWriter::syncInBackground() {
+    collectSynced();
+    if (!m_syncer)
+        m_syncer = std::make_unique<WorkQueue>(1);
+    std::vector<Pending> batch(m_pending.begin(), m_pending.end());
+    m_pending.clear();
+    m_syncing = m_syncer->submit([&calls = m_calls, batch = std::move(batch)] {
+        std::vector<NotSynced> failed;
+        for (const Pending& p : batch) {
+            const int error = calls.sync(p.fd, p.name);
+            calls.close(p.fd);
+            if (error != 0)
+                failed.push_back({p.name, error});
+        }
+        return failed;
+    });
+}
+
+bool FileWriter::collectSynced() {
+    if (!m_syncing)
+        return true;
+    const std::vector<NotSynced> failed = m_syncing->get();
+    m_syncing.reset();
+    for (const NotSynced& f : failed) {
+        // As in syncOldest(): what is under this name cannot be trusted.
+        m_calls.unlink(m_folder, f.name);
+        fail(f.name, f.error);
+    }
+    return failed.empty();
+}
+
 bool FileWriter::syncOldest() {
     const Pending p = m_pending.front();
     m_pending.pop_front();
@@ -346,7 +381,8 @@ bool FileWriter::syncPending() {
 }
 
 bool FileWriter::syncWritten() {
-    bool synced = syncPending();
+    bool synced = collectSynced();
+    synced = syncPending() && synced;
     if (m_folderChanged && openFolder()) {
         const int error = m_calls.syncFolder(m_folder);
         // The files are in place under their names, whatever the sync says: they are not

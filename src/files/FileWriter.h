@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "async/WorkQueue.h"
 #include "files/FileCalls.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Every file the program writes into a folder goes through here. A file is written to a
@@ -16,7 +19,9 @@
 // a truncated file under the target's name. Files are not synced as they are written, which
 // would make the run wait for the disk between them: each file's writeback starts when it is
 // written, and syncWritten() then waits for the data of all of them and the folder's names.
-// Only the files written are synced, never the rest of the file system.
+// Where many files are written, the oldest are synced on a thread of the writer's own while
+// the next are written, and a sync that failed there is told with the next batch handed to
+// it. Only the files written are synced, never the rest of the file system.
 class FileWriter {
 public:
     // A file that did not reach the disk, and why, in the system's words.
@@ -171,6 +176,18 @@ private:
     // which it cannot be given a name: that file's descriptor (`tempName` set), or minus the
     // error.
     int copyToNamed(int fd, QString& tempName, const QString& name);
+    // A file synced on the writer's thread whose sync failed, and why.
+    struct NotSynced {
+        QString name;
+        int error;
+    };
+
+    // Hands the pending files to the writer's thread to be synced, once the batch before
+    // them is done.
+    void syncInBackground();
+    // Waits for the batch being synced on the writer's thread, if any, and removes and
+    // reports the files whose sync failed; false when any did.
+    bool collectSynced();
     // Syncs the data of the oldest pending file; false when that failed.
     bool syncOldest();
     // Syncs the data of every pending file; false when any failed.
@@ -184,6 +201,10 @@ private:
     int m_folderError = 0;
     bool m_anonymousFiles = true;
     std::deque<Pending> m_pending;
+    // The batch of files being synced on the writer's thread (which m_syncer starts with the
+    // first), its failures to come.
+    std::optional<std::future<std::vector<NotSynced>>> m_syncing;
+    std::unique_ptr<WorkQueue> m_syncer;
     // Whether names changed since the folder was last synced.
     bool m_folderChanged = false;
     std::vector<NotWritten> m_failures;

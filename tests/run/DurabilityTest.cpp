@@ -122,8 +122,10 @@ TEST(Durability, ASyncThatFailsCountsAsAPartNotWrittenAndKeepsTheSource) {
 
 TEST(Durability, ManyPartsAreSyncedAsTheSplitGoesOnAndAFailureThereStopsIt) {
     // Descriptors of written parts stay open until their sync; with many parts the oldest
-    // are synced while the split goes on, long after their writeback started.
-    const std::vector<QByteArray> caches = cachesOf(70);
+    // are synced on the writer's thread while the split goes on, long after their writeback
+    // started. A sync that failed there is found when the next batch is handed over, as part
+    // 130 is put in place: no part after it is tried.
+    const std::vector<QByteArray> caches = cachesOf(140);
     const ProjectFolder folder(QStringLiteral("12345"), HandMadeGpx::document("Q", caches));
     RecordingCalls calls;
     calls.failSyncOf = QStringLiteral("Q part 1.gpx");
@@ -133,22 +135,22 @@ TEST(Durability, ManyPartsAreSyncedAsTheSplitGoesOnAndAFailureThereStopsIt) {
 
     const qsizetype firstSync = calls.calls.indexOf("sync Q part 1.gpx");
     ASSERT_GE(firstSync, 0);
-    EXPECT_EQ(firstSync, calls.calls.indexOf("place Q part 65.gpx") + 1);
-    // The failure is found while part 65 is written: no part after it is tried.
-    EXPECT_EQ(calls.calls.indexOf("write Q part 66.gpx"), -1);
+    EXPECT_GT(firstSync, calls.calls.indexOf("place Q part 65.gpx"));
+    EXPECT_GE(calls.calls.indexOf("write Q part 130.gpx"), 0);
+    EXPECT_EQ(calls.calls.indexOf("write Q part 131.gpx"), -1);
     EXPECT_EQ(out.messages,
               QStringList{"The text file could not be created. Q part 1.gpx: Input/output error."});
     const QStringList lines = out.lines();
-    ASSERT_EQ(lines.size(), 1 + 65 + 3);
-    EXPECT_EQ(lines.mid(65),
-              (QStringList{"Cache #65 (C65) written to Q part 65.gpx",
+    ASSERT_EQ(lines.size(), 1 + 130 + 3);
+    EXPECT_EQ(lines.mid(130),
+              (QStringList{"Cache #130 (C130) written to Q part 130.gpx",
                            "Q part 1.gpx could not be written: Input/output error.",
-                           "Splitting stopped. 64 of 70 Caches processed. 64 parts generated with "
-                           "maximum file size of 2kB.",
+                           "Splitting stopped. 129 of 140 Caches processed. 129 parts generated "
+                           "with maximum file size of 2kB.",
                            "The GPX Source File 12345.gpx has been kept because a part file "
                            "could not be written."}));
     EXPECT_FALSE(folder.has("Q part 1.gpx"));
-    EXPECT_TRUE(folder.has("Q part 65.gpx"));
+    EXPECT_TRUE(folder.has("Q part 130.gpx"));
     EXPECT_TRUE(folder.has("12345.gpx"));
-    EXPECT_EQ(folder.files().size(), 64 + 2);
+    EXPECT_EQ(folder.files().size(), 129 + 2);
 }
