@@ -205,15 +205,16 @@ std::unique_ptr<FileWriter::Appending> FileWriter::beginAppending(const QString&
         fail(name, QStringLiteral("Is a symbolic link"));
         return nullptr;
     }
-    QString tempName;
-    const int fd = createTemporary(tempName);
+    // Made before the temporary file, which it then removes whatever happens.
+    std::unique_ptr<Appending> file(new Appending(-1, QString(), name));
+    file->m_calls = &m_calls;
+    file->m_folder = m_folder;
+    const int fd = createTemporary(file->m_temporary);
     if (fd < 0) {
         fail(name, -fd);
         return nullptr;
     }
-    std::unique_ptr<Appending> file(new Appending(fd, tempName, name));
-    file->m_calls = &m_calls;
-    file->m_folder = m_folder;
+    file->m_fd = fd;
     return file;
 }
 
@@ -256,10 +257,11 @@ bool FileWriter::finishAppending(std::unique_ptr<Appending> file) {
 }
 
 int FileWriter::copyToNamed(int fd, QString& tempName, const QString& name) {
+    // Before the file, which would be left behind if memory ran out after it.
+    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
     const int copy = createTemporary(tempName);
     if (copy < 0)
         return copy;
-    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
     for (qint64 offset = 0;;) {
         const qint64 n = m_calls.readAt(fd, piece.data(), piece.size(), offset, name);
         if (n == 0)
@@ -332,31 +334,40 @@ void FileWriter::syncInBackground() {
     collectSynced();
     if (!m_syncer)
         m_syncer = std::make_unique<WorkQueue>(1);
+    // Everything the batch needs is made here, so that the thread's job cannot run out of
+    // memory, and the pending files are its only once it was handed over.
     std::vector<Pending> batch(m_pending.begin(), m_pending.end());
+    std::vector<NotSynced> failed;
+    failed.reserve(batch.size());
+    m_syncing = m_syncer->submit(
+        [&calls = m_calls, batch = std::move(batch), failed = std::move(failed)]() mutable {
+            for (const Pending& p : batch) {
+                const int error = calls.sync(p.fd, p.name);
+                calls.close(p.fd);
+                if (error != 0)
+                    failed.push_back({p.name, error});
+            }
+            return std::move(failed);
+        });
     m_pending.clear();
-    m_syncing = m_syncer->submit([&calls = m_calls, batch = std::move(batch)] {
-        std::vector<NotSynced> failed;
-        for (const Pending& p : batch) {
-            const int error = calls.sync(p.fd, p.name);
-            calls.close(p.fd);
-            if (error != 0)
-                failed.push_back({p.name, error});
-        }
-        return failed;
-    });
 }
 
 bool FileWriter::collectSynced() {
     if (!m_syncing)
         return true;
-    const std::vector<NotSynced> failed = m_syncing->get();
+    std::future<std::vector<NotSynced>> syncing = std::move(*m_syncing);
     m_syncing.reset();
+    const std::vector<NotSynced> failed = syncing.get();
+    if (failed.empty())
+        return true;
+    m_failures.reserve(m_failures.size() + failed.size());
     for (const NotSynced& f : failed) {
         // As in syncOldest(): what is under this name cannot be trusted.
         m_calls.unlink(m_folder, f.name);
         fail(f.name, f.error);
     }
-    return failed.empty();
+    m_unsynced = true;
+    return false;
 }
 
 bool FileWriter::syncOldest() {
@@ -381,7 +392,9 @@ bool FileWriter::syncPending() {
 }
 
 bool FileWriter::syncWritten() {
-    bool synced = collectSynced();
+    // Failures found when a batch was handed over count too.
+    collectSynced();
+    bool synced = !std::exchange(m_unsynced, false);
     synced = syncPending() && synced;
     if (m_folderChanged && openFolder()) {
         const int error = m_calls.syncFolder(m_folder);

@@ -205,6 +205,8 @@ private:
     // first), its failures to come.
     std::optional<std::future<std::vector<NotSynced>>> m_syncing;
     std::unique_ptr<WorkQueue> m_syncer;
+    // A sync on the writer's thread failed since the last syncWritten().
+    bool m_unsynced = false;
     // Whether names changed since the folder was last synced.
     bool m_folderChanged = false;
     std::vector<NotWritten> m_failures;

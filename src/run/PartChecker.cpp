@@ -10,6 +10,19 @@ namespace {
 // no part of any size is held whole.
 constexpr off_t kReadWhole = off_t(1) << 20;
 
+// Closes a descriptor when it goes, however its scope ends.
+class Closing {
+public:
+    Closing(FileCalls& calls, int fd) : m_calls(calls), m_fd(fd) {}
+    ~Closing() { m_calls.close(m_fd); }
+    Closing(const Closing&) = delete;
+    Closing& operator=(const Closing&) = delete;
+
+private:
+    FileCalls& m_calls;
+    int m_fd;
+};
+
 } // namespace
 
 PartChecker::PartChecker(const QString& folderPath, FileCalls& calls)
@@ -53,14 +66,17 @@ PartChecker::Verdict PartChecker::check(const PartReadBack::Written& part) {
     struct stat status {};
     QString failure;
     std::optional<QString> streamed;
-    if (!m_calls.isRegularFile(fd, part.name) || m_calls.statOpen(fd, part.name, status) != 0)
-        failure = QStringLiteral("it is not a regular file");
-    else if (status.st_size > kReadWhole)
-        streamed = PartReadBack::checkStreamed(part, fd, status, m_calls);
-    if (failure.isEmpty() && !streamed)
-        if (const int error = m_calls.readAll(fd, bytes, part.name); error != 0)
-            failure = FileCalls::reasonOf(error);
-    m_calls.close(fd);
+    {
+        // Closed however the reading ends: memory may run out in it.
+        const Closing closing(m_calls, fd);
+        if (!m_calls.isRegularFile(fd, part.name) || m_calls.statOpen(fd, part.name, status) != 0)
+            failure = QStringLiteral("it is not a regular file");
+        else if (status.st_size > kReadWhole)
+            streamed = PartReadBack::checkStreamed(part, fd, status, m_calls);
+        if (failure.isEmpty() && !streamed)
+            if (const int error = m_calls.readAll(fd, bytes, part.name); error != 0)
+                failure = FileCalls::reasonOf(error);
+    }
     if (streamed) {
         verdict.seen = FileIdentity::of(status);
         verdict.fault = *streamed;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
@@ -209,6 +210,29 @@ TEST(FileWriter, AFileWrittenInPiecesIsInPlaceWholeOrNotAtAll) {
         EXPECT_EQ(filesIn(tmp.path()), QStringList{"a.gpx"});
         EXPECT_TRUE(contentOf(tmp.filePath("a.gpx")) == (c.written ? whole : QByteArray("old")));
     }
+}
+
+// Beyond the files it keeps open unsynced, the writer syncs the oldest on a thread of its own:
+// one whose sync fails there is removed and reported, and the next syncWritten() says so, once.
+TEST(FileWriter, ASyncThatFailsOnTheWritersThreadIsToldAndTheFileIsGone) {
+    class FirstSyncFails : public FileCalls {
+    public:
+        int sync(int, const QString& name) override { return name == "part 1.gpx" ? EIO : 0; }
+        int syncFolder(int) override { return 0; }
+    };
+    QTemporaryDir tmp;
+    FirstSyncFails calls;
+    FileWriter writer(tmp.path(), calls);
+    for (int i = 1; i <= 140; ++i)
+        ASSERT_TRUE(writer.write(QStringLiteral("part %1.gpx").arg(i), "x"));
+    EXPECT_FALSE(writer.syncWritten());
+    const std::vector<FileWriter::NotWritten> failures = writer.takeFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].name, QStringLiteral("part 1.gpx"));
+    EXPECT_EQ(failures[0].reason, QStringLiteral("Input/output error"));
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("part 1.gpx")));
+    EXPECT_EQ(filesIn(tmp.path()).size(), 139);
+    EXPECT_TRUE(writer.syncWritten());
 }
 
 // More files than the writer keeps open unsynced, and a writer dropped while the writeback
