@@ -34,14 +34,6 @@ QByteArray largeDocument() {
     return HandMadeGpx::document(QStringLiteral("Q"), caches);
 }
 
-ProcessOptions split(std::int64_t kilobytes, bool deleteSource) {
-    ProcessOptions o;
-    o.splitGPX = true;
-    o.maxFileSizeKB = kilobytes;
-    o.deleteSourceGPX = deleteSource;
-    return o;
-}
-
 // Scans the folder and runs it through `calls`, the lines reported in `out`.
 RunResult runIn(const ProjectFolder& folder, const ProcessOptions& options, FileCalls& calls,
                 RunRecorder& out) {

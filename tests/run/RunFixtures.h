@@ -21,3 +21,12 @@ inline ProcessOptions allOptions(std::int64_t kilobytes) {
     o.saveLog = true;
     return o;
 }
+
+// Only the split, with parts of at most `kilobytes`, and the source deleted or not.
+inline ProcessOptions split(std::int64_t kilobytes, bool deleteSource) {
+    ProcessOptions o;
+    o.splitGPX = true;
+    o.maxFileSizeKB = kilobytes;
+    o.deleteSourceGPX = deleteSource;
+    return o;
+}

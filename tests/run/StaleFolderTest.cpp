@@ -7,6 +7,7 @@
 #include "HandMadeGpx.h"
 #include "NoSyncCalls.h"
 #include "ProjectFolder.h"
+#include "RunFixtures.h"
 #include "RunRecorder.h"
 #include "run/ProcessingRun.h"
 
@@ -27,14 +28,6 @@ std::vector<QByteArray> cachesOf(int count, const QString& lead = "C") {
     for (int k = 1; k <= count; ++k)
         caches.push_back(HandMadeGpx::cache(lead + QString::number(k), 600));
     return caches;
-}
-
-ProcessOptions split(std::int64_t kilobytes, bool deleteSource) {
-    ProcessOptions o;
-    o.splitGPX = true;
-    o.maxFileSizeKB = kilobytes;
-    o.deleteSourceGPX = deleteSource;
-    return o;
 }
 
 QString refusalFor(const ProjectFolder& folder) {
