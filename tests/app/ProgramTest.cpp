@@ -539,7 +539,15 @@ private slots:
             QCOMPARE(second.exitCode, 0);
             QCOMPARE(second.err, QByteArray());
         }
-        QVERIFY(first.waitForLineStarting(QStringLiteral("windows: 2: Settings for 1234567")));
+        // The broken zip's window may come before the good one's extraction ends: how many
+        // windows the list names then is the machine's to say.
+        const auto opened = [&first] {
+            const QStringList lines = first.lines();
+            return std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+                return l.startsWith(u"windows: ") && l.contains(u"Settings for 1234567");
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(opened(), kWaitMs);
         QVERIFY(first.waitForLineStarting(
             QStringLiteral("message: The zip file \"broken.zip\" cannot be extracted: it cannot "
                            "be read (")));
