@@ -5,8 +5,9 @@
 #include <string_view>
 
 // A cache description's HTML as plain text, for GPS devices that show descriptions as they
-// come and would show their markup. libxml2's HTML parser reads the markup as a browser
-// would (unclosed elements, entities, stray brackets), and it is laid out as it is read:
+// come and would show their markup. The markup is read as libxml2's HTML parser reads it, as
+// a browser would (unclosed elements, entities, stray brackets); plain markup is read to the
+// same events without the parser, which is most of the cost. It is laid out as it is read:
 // blocks and <br> break lines, paragraphs and headings stand apart by one blank line, list
 // items start lines of their own ("- ", or "1. " in an ordered list, indented by nesting),
 // table cells are joined by " | ", a link's address follows its text in parentheses when the
