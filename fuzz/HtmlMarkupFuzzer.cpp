@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HtmlWalker parsed(size);
     if (!HtmlParser::read(html, parsed))
         return 0;
-    const std::string quickText = quick.finish();
+    const std::string quickText = quick.finish(false);
     const std::string parsedText = parsed.finish();
     if (quickText != parsedText) {
         std::fprintf(stderr, "quick:  \"%s\"\nparser: \"%s\"\n", quickText.c_str(),

@@ -182,16 +182,15 @@ FileWriter::Appending::Appending(int fd, QString temporary, QString name)
     : m_fd(fd), m_temporary(std::move(temporary)), m_name(std::move(name)) {}
 
 FileWriter::Appending::~Appending() {
-    if (m_calls)
-        discard(*m_calls, m_folder);
+    discard();
 }
 
-void FileWriter::Appending::discard(FileCalls& calls, int folder) {
-    if (m_fd < 0)
+void FileWriter::Appending::discard() {
+    if (m_fd < 0 || !m_calls)
         return;
-    calls.close(std::exchange(m_fd, -1));
+    m_calls->close(std::exchange(m_fd, -1));
     if (!m_temporary.isEmpty())
-        calls.unlink(folder, m_temporary);
+        m_calls->unlink(m_folder, m_temporary);
 }
 
 std::unique_ptr<FileWriter::Appending> FileWriter::beginAppending(const QString& name) {
@@ -224,7 +223,7 @@ bool FileWriter::append(Appending& file, const QByteArray& data) {
     const int error = m_calls.write(file.m_fd, data, file.m_name);
     if (error == 0)
         return true;
-    file.discard(m_calls, m_folder);
+    file.discard();
     fail(file.m_name, error);
     return false;
 }
@@ -248,7 +247,7 @@ bool FileWriter::finishAppending(std::unique_ptr<Appending> file) {
         }
     }
     if (error != 0) {
-        file->discard(m_calls, m_folder);
+        file->discard();
         fail(file->m_name, error);
         return false;
     }
@@ -352,14 +351,14 @@ void FileWriter::syncInBackground() {
     m_pending.clear();
 }
 
-bool FileWriter::collectSynced() {
+void FileWriter::collectSynced() {
     if (!m_syncing)
-        return true;
+        return;
     std::future<std::vector<NotSynced>> syncing = std::move(*m_syncing);
     m_syncing.reset();
     const std::vector<NotSynced> failed = syncing.get();
     if (failed.empty())
-        return true;
+        return;
     m_failures.reserve(m_failures.size() + failed.size());
     for (const NotSynced& f : failed) {
         // As in syncOldest(): what is under this name cannot be trusted.
@@ -367,7 +366,6 @@ bool FileWriter::collectSynced() {
         fail(f.name, f.error);
     }
     m_unsynced = true;
-    return false;
 }
 
 bool FileWriter::syncOldest() {

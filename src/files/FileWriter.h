@@ -70,7 +70,7 @@ public:
         friend class FileWriter;
         Appending(int fd, QString temporary, QString name);
         // Closes the file and removes its temporary name, if it has one.
-        void discard(FileCalls& calls, int folder);
+        void discard();
 
         // -1 once the file is in place or discarded.
         int m_fd;
@@ -186,8 +186,8 @@ private:
     // them is done.
     void syncInBackground();
     // Waits for the batch being synced on the writer's thread, if any, and removes and
-    // reports the files whose sync failed; false when any did.
-    bool collectSynced();
+    // reports the files whose sync failed (syncWritten() is then false).
+    void collectSynced();
     // Syncs the data of the oldest pending file; false when that failed.
     bool syncOldest();
     // Syncs the data of every pending file; false when any failed.

@@ -2,10 +2,11 @@
 #include "text/HtmlWalker.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -29,80 +30,107 @@ enum class Kind {
     Preformatted,
 };
 
+// The elements that are not laid out inline.
+struct KnownKind {
+    const char* name;
+    Kind kind;
+};
+constexpr KnownKind kKinds[] = {
+    {"script", Kind::Skipped},
+    {"style", Kind::Skipped},
+    {"head", Kind::Skipped},
+    {"title", Kind::Skipped},
+    {"img", Kind::Skipped},
+    {"object", Kind::Skipped},
+    {"embed", Kind::Skipped},
+    {"iframe", Kind::Skipped},
+    {"svg", Kind::Skipped},
+    {"template", Kind::Skipped},
+    {"map", Kind::Skipped},
+    {"audio", Kind::Skipped},
+    {"video", Kind::Skipped},
+    {"canvas", Kind::Skipped},
+    {"select", Kind::Skipped},
+    {"button", Kind::Skipped},
+    {"input", Kind::Skipped},
+    {"div", Kind::Line},
+    {"section", Kind::Line},
+    {"article", Kind::Line},
+    {"header", Kind::Line},
+    {"footer", Kind::Line},
+    {"nav", Kind::Line},
+    {"aside", Kind::Line},
+    {"main", Kind::Line},
+    {"center", Kind::Line},
+    {"form", Kind::Line},
+    {"table", Kind::Line},
+    {"caption", Kind::Line},
+    {"dt", Kind::Line},
+    {"details", Kind::Line},
+    {"summary", Kind::Line},
+    {"figcaption", Kind::Line},
+    {"address", Kind::Line},
+    {"p", Kind::Paragraph},
+    {"h1", Kind::Paragraph},
+    {"h2", Kind::Paragraph},
+    {"h3", Kind::Paragraph},
+    {"h4", Kind::Paragraph},
+    {"h5", Kind::Paragraph},
+    {"h6", Kind::Paragraph},
+    {"blockquote", Kind::Paragraph},
+    {"dl", Kind::Paragraph},
+    {"figure", Kind::Paragraph},
+    {"fieldset", Kind::Paragraph},
+    {"br", Kind::Break},
+    {"hr", Kind::Rule},
+    {"ul", Kind::List},
+    {"ol", Kind::List},
+    {"menu", Kind::List},
+    {"dir", Kind::List},
+    {"li", Kind::Item},
+    {"tr", Kind::Row},
+    {"td", Kind::Cell},
+    {"th", Kind::Cell},
+    {"dd", Kind::Definition},
+    {"a", Kind::Link},
+    {"pre", Kind::Preformatted},
+    {"listing", Kind::Preformatted},
+    {"xmp", Kind::Preformatted},
+    {"plaintext", Kind::Preformatted},
+    {"textarea", Kind::Preformatted},
+};
+
+// Whether two short names are the same, compared here rather than by a call for each.
+bool sameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Asked for every tag of every description: looked up by the first letter (the parser's names
+// are lower case), then among the few names that start with it.
 Kind kindOf(const char* name) {
-    static const std::unordered_map<std::string_view, Kind> kinds = {
-        {"script", Kind::Skipped},
-        {"style", Kind::Skipped},
-        {"head", Kind::Skipped},
-        {"title", Kind::Skipped},
-        {"img", Kind::Skipped},
-        {"object", Kind::Skipped},
-        {"embed", Kind::Skipped},
-        {"iframe", Kind::Skipped},
-        {"svg", Kind::Skipped},
-        {"template", Kind::Skipped},
-        {"map", Kind::Skipped},
-        {"audio", Kind::Skipped},
-        {"video", Kind::Skipped},
-        {"canvas", Kind::Skipped},
-        {"select", Kind::Skipped},
-        {"button", Kind::Skipped},
-        {"input", Kind::Skipped},
-        {"div", Kind::Line},
-        {"section", Kind::Line},
-        {"article", Kind::Line},
-        {"header", Kind::Line},
-        {"footer", Kind::Line},
-        {"nav", Kind::Line},
-        {"aside", Kind::Line},
-        {"main", Kind::Line},
-        {"center", Kind::Line},
-        {"form", Kind::Line},
-        {"table", Kind::Line},
-        {"caption", Kind::Line},
-        {"dt", Kind::Line},
-        {"details", Kind::Line},
-        {"summary", Kind::Line},
-        {"figcaption", Kind::Line},
-        {"address", Kind::Line},
-        {"p", Kind::Paragraph},
-        {"h1", Kind::Paragraph},
-        {"h2", Kind::Paragraph},
-        {"h3", Kind::Paragraph},
-        {"h4", Kind::Paragraph},
-        {"h5", Kind::Paragraph},
-        {"h6", Kind::Paragraph},
-        {"blockquote", Kind::Paragraph},
-        {"dl", Kind::Paragraph},
-        {"figure", Kind::Paragraph},
-        {"fieldset", Kind::Paragraph},
-        {"br", Kind::Break},
-        {"hr", Kind::Rule},
-        {"ul", Kind::List},
-        {"ol", Kind::List},
-        {"menu", Kind::List},
-        {"dir", Kind::List},
-        {"li", Kind::Item},
-        {"tr", Kind::Row},
-        {"td", Kind::Cell},
-        {"th", Kind::Cell},
-        {"dd", Kind::Definition},
-        {"a", Kind::Link},
-        {"pre", Kind::Preformatted},
-        {"listing", Kind::Preformatted},
-        {"xmp", Kind::Preformatted},
-        {"plaintext", Kind::Preformatted},
-        {"textarea", Kind::Preformatted},
-    };
-    const auto found = kinds.find(name);
-    return found == kinds.end() ? Kind::Inline : found->second;
+    static const auto byLetter = [] {
+        std::array<std::vector<KnownKind>, 26> table;
+        for (const KnownKind& k : kKinds)
+            table[std::size_t(k.name[0] - 'a')].push_back(k);
+        return table;
+    }();
+    if (name[0] < 'a' || name[0] > 'z')
+        return Kind::Inline;
+    for (const KnownKind& k : byLetter[std::size_t(name[0] - 'a')])
+        if (sameName(k.name, name))
+            return k.kind;
+    return Kind::Inline;
 }
 
 // The value of attribute `name` among a start tag's (name, value, ..., null); empty when
 // it is missing or has no value.
 std::string_view attributeOf(const char* const* attributes, const char* name) {
     for (; attributes && attributes[0]; attributes += 2)
-        if (std::strcmp(attributes[0], name) == 0)
+        if (sameName(attributes[0], name))
             return attributes[1] ? attributes[1] : "";
     return {};
 }
@@ -138,14 +166,14 @@ HtmlWalker::HtmlWalker(std::size_t markupBytes) {
     m_layout.reserve(markupBytes);
 }
 
-std::string HtmlWalker::finish() {
+std::string HtmlWalker::finish(bool repair) {
     // Markup broken off at its end leaves elements open; of those only a link shows
     // something when it ends.
     while (!m_links.empty()) {
         closeLink(m_links.back());
         m_links.pop_back();
     }
-    return m_layout.finish();
+    return m_layout.finish(repair);
 }
 
 void HtmlWalker::start(const char* name, const char* const* attributes) {
@@ -176,7 +204,7 @@ void HtmlWalker::start(const char* name, const char* const* attributes) {
         break;
     case Kind::List: {
         m_layout.breakLines(m_lists.empty() ? 2 : 1);
-        const bool ordered = std::strcmp(name, "ol") == 0;
+        const bool ordered = sameName(name, "ol");
         long first = 1;
         if (ordered) {
             const std::string_view start = trimmed(attributeOf(attributes, "start"));

@@ -16,8 +16,8 @@ public:
     // Room for the text of `markupBytes` of markup.
     explicit HtmlWalker(std::size_t markupBytes);
 
-    // The text laid out, with elements the markup left open closed.
-    std::string finish();
+    // The text laid out, with elements the markup left open closed; see TextLayout::finish.
+    std::string finish(bool repair = true);
     // Element `name` (lower case) starts; `attributes` are (name, value, ..., null), or null.
     void start(const char* name, const char* const* attributes);
     // Element `name` ends.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 // starts), and the elements its start closes when one of them is the innermost open, as the
 // parser closes them (a <p> ends a paragraph left open, a <td> the cell before it).
 struct Element {
-    const char* name;
+    // Null-terminated, for the walker.
+    std::string_view name;
     bool empty;
     const char* closes;
 };
@@ -92,7 +94,7 @@ const std::array<std::uint64_t, kElements.size()>& closings() {
 constexpr int kHtml = -2;
 constexpr int kBody = -3;
 constexpr int kParagraph = 15;
-static_assert(std::string_view(kElements[kParagraph].name) == "p");
+static_assert(kElements[kParagraph].name == "p");
 
 // Nesting this reading follows; deeper markup is declined.
 constexpr std::size_t kDeepest = 64;
@@ -117,6 +119,30 @@ char lower(char c) {
 bool isPlainCharacter(char32_t c) {
     return c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xD800) ||
            (c >= 0xE000 && c < 0xFFFE) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The bytes that are text as they stand, one look-up a byte: printable ASCII but the two
+// that begin markup.
+constexpr auto kPlainText = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[std::size_t(c)] = c != '<' && c != '&';
+    return plain;
+}();
+
+// Whether eight bytes are all plain text (see kPlainText), tested at once: most of a
+// description is.
+bool allPlainText(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    // A byte below `n` (< 0x80) among bytes without their high bit; any byte that has it is
+    // caught on its own.
+    const auto below = [&](std::uint64_t n) { return (x - ones * n) & ~x & highs; };
+    const auto anyIs = [&](std::uint64_t c) {
+        const std::uint64_t v = x ^ (ones * c);
+        return (v - ones) & ~v & highs;
+    };
+    return ((x & highs) | below(0x20) | anyIs('<') | anyIs('&') | anyIs(0x7F)) == 0;
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -158,7 +184,9 @@ public:
 
 private:
     static const char* nameOf(int element) {
-        return element == kHtml ? "html" : element == kBody ? "body" : kElements[element].name;
+        return element == kHtml   ? "html"
+               : element == kBody ? "body"
+                                  : kElements[std::size_t(element)].name.data();
     }
 
     bool open(int element) {
@@ -191,11 +219,20 @@ private:
         const auto* bytes = reinterpret_cast<const unsigned char*>(m_html.data());
         const std::size_t from = m_at;
         std::size_t i = m_at;
-        while (i < m_html.size() && m_html[i] != '<' && m_html[i] != '&') {
-            if (bytes[i] >= 0x20 && bytes[i] < 0x7F) {
+        while (i < m_html.size()) {
+            for (std::uint64_t eight; i + 8 <= m_html.size(); i += 8) {
+                std::memcpy(&eight, bytes + i, 8);
+                if (!allPlainText(eight))
+                    break;
+            }
+            if (i == m_html.size())
+                break;
+            if (kPlainText[bytes[i]]) {
                 ++i;
                 continue;
             }
+            if (m_html[i] == '<' || m_html[i] == '&')
+                break;
             const Utf8::Character c = Utf8::at(bytes, m_html.size(), i);
             if (c.length == 0 || !isPlainCharacter(c.code))
                 return false;

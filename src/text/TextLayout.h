@@ -117,7 +117,8 @@ public:
 
     // The text with trailing blanks of lines, blank lines at both ends and runs of blank
     // lines dropped.
-    std::string finish() {
+    // `repair` makes sure of the UTF-8, for text whose characters were not checked as read.
+    std::string finish(bool repair = true) {
         std::string result;
         result.reserve(m_out.size());
         std::size_t blank = 0;
@@ -142,7 +143,7 @@ public:
             }
             start = end + 1;
         }
-        return Utf8::repaired(std::move(result));
+        return repair ? Utf8::repaired(std::move(result)) : result;
     }
 
 private:

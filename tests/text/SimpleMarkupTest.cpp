@@ -20,7 +20,8 @@ std::optional<std::string> quickText(const std::string& html) {
     HtmlWalker walker(html.size());
     if (!SimpleMarkup::read(html, walker))
         return std::nullopt;
-    return walker.finish();
+    // Unrepaired, as it is used: what it reads needs no repair.
+    return walker.finish(false);
 }
 
 std::string parsedText(const std::string& html) {
@@ -155,6 +156,11 @@ TEST(SimpleMarkup, DeclinesMarkupItIsNotSureOf) {
         "a\xEF\xBF\xBF",
         std::string("a\0b", 3),
         deep,
+        // The same inside runs of text long enough to be looked at eight bytes at a time.
+        "a longer line of text\r\nwith a carriage return",
+        "a longer text with caf\xE9 in it",
+        "a longer text with a \x7F in the middle",
+        "a longer text with a \x01 in the middle",
     };
     for (const std::string& html : cases)
         EXPECT_FALSE(quickText(html)) << html;
