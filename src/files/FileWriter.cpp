@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 namespace {
@@ -182,7 +183,11 @@ FileWriter::Appending::Appending(int fd, QString temporary, QString name)
     : m_fd(fd), m_temporary(std::move(temporary)), m_name(std::move(name)) {}
 
 FileWriter::Appending::~Appending() {
-    discard();
+    try {
+        discard();
+    } catch (const std::bad_alloc&) {
+        // As in ~NewFile(): the hidden temporary file stays for removeLeftovers().
+    }
 }
 
 void FileWriter::Appending::discard() {
@@ -295,7 +300,12 @@ FileWriter::NewFile::~NewFile() {
     if (m_fd < 0)
         return;
     m_writer.m_calls.close(m_fd);
-    m_writer.m_calls.unlink(m_writer.m_folder, m_temporary);
+    try {
+        m_writer.m_calls.unlink(m_writer.m_folder, m_temporary);
+    } catch (const std::bad_alloc&) {
+        // Not even the name could be spelt for the system: the hidden temporary file stays,
+        // for removeLeftovers() to clear on the next run in the folder.
+    }
 }
 
 int FileWriter::NewFile::writeAt(const char* data, qint64 size, qint64 offset) {

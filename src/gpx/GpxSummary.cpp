@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,22 +46,36 @@ std::optional<GpxSummary> GpxSummary::read(const FolderItem& file, FileCalls& ca
         if (!parses(text, *summary.header))
             return std::nullopt;
 
-        // Checked and parsed on two threads while the file is read on.
+        // Checked and parsed on two threads while the file is read on. A batch checked comes
+        // back to be read into again: fresh memory for each would cost the kernel's zeroing
+        // of its pages and the copies of its growth, on the thread that reads.
+        using Checked = std::pair<bool, std::unique_ptr<ShareBatch>>;
         WorkQueue queue(2);
-        std::deque<std::future<bool>> checks;
+        std::deque<std::future<Checked>> checks;
+        std::vector<std::unique_ptr<ShareBatch>> spare;
         bool sound = true;
         const auto collect = [&] {
-            sound = checks.front().get() && sound;
+            Checked checked = checks.front().get();
             checks.pop_front();
+            sound = checked.first && sound;
+            spare.push_back(std::move(checked.second));
         };
         for (;;) {
-            auto batch = std::make_unique<ShareBatch>();
+            std::unique_ptr<ShareBatch> batch;
+            if (spare.empty()) {
+                batch = std::make_unique<ShareBatch>();
+            } else {
+                batch = std::move(spare.back());
+                spare.pop_back();
+            }
             if (!batch->read(stream, kBatchBytes, kBatch))
                 break;
             summary.caches += qsizetype(batch->count());
             const bool last = batch->holdsLast();
-            checks.push_back(queue.submit([b = std::move(batch)] {
-                return !GpxText::findFault(b->text().data(), b->text().size()) && b->parse();
+            checks.push_back(queue.submit([b = std::move(batch)]() mutable {
+                const bool ok =
+                    !GpxText::findFault(b->text().data(), b->text().size()) && b->parse();
+                return Checked(ok, std::move(b));
             }));
             while (checks.size() > kInFlight)
                 collect();

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
@@ -193,13 +192,26 @@ void removeFolderOfFiles(const QDir& parent, int parentFd, const QString& name, 
 // The hidden folders of extractions that a kill or a power cut ended: named as only this
 // program names them (a zip's entries land inside a folder, never beside the zip), and not
 // held by an extraction going on now, which holds the lock on its folder throughout.
+// Whether `name` is one that the opening gives a folder of ours: ".morvane-zip-" and eight
+// lower-case hexadecimal digits. Told without a regular expression: the first match on a
+// thread registers a destructor with the C library, which ends the program when memory has
+// run out then.
+bool isOurs(const QString& name) {
+    static const QString prefix = QStringLiteral(".morvane-zip-");
+    if (name.size() != prefix.size() + 8 || !name.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i)
+        if (!((name[i] >= u'0' && name[i] <= u'9') || (name[i] >= u'a' && name[i] <= u'f')))
+            return false;
+    return true;
+}
+
 void removeAbandonedExtractions(const QDir& parent, int parentFd, FileCalls& calls) {
-    static const QRegularExpression ours(QStringLiteral("^\\.morvane-zip-[0-9a-f]{8}$"));
+    // Listed without a name filter, which Qt matches by regular expression (see isOurs).
     const QStringList names =
-        parent.entryList({QStringLiteral(".morvane-zip-*")},
-                         QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+        parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (!ours.match(name).hasMatch())
+        if (!isOurs(name))
             continue;
         const FolderLock lock(inFolder(parent, name), calls);
         if (!lock.heldByAnother())
