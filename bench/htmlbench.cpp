@@ -2,11 +2,14 @@
 // Remove HTML-Tags against hostile descriptions: for each kind of markup, a description of
 // about SIZE bytes (default 1,000,000) converted to text, with the time per byte of input,
 // the text's size against the input's, and the time per byte against a flat description of
-// the same length:
+// the same length, read as the program reads it ("x flat": plain markup without the HTML
+// parser) and read by the parser alone ("x parsed"):
 //   htmlbench [SIZE]
 // A line per kind; the goals are a text of at most twice the input plus 1 KiB and at most
 // 3 times the flat description's time per byte.
+#include "text/HtmlParser.h"
 #include "text/HtmlText.h"
+#include "text/HtmlWalker.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,14 +45,25 @@ std::string repeated(const std::string& piece, std::size_t size) {
     return html;
 }
 
-// Seconds per byte of converting `html`, the best of five after one run to warm up, and the
-// text's size.
-double secondsPerByte(const std::string& html, std::size_t& textSize) {
-    textSize = HtmlText::toPlainText(html).size();
+// The text of `html` read by the HTML parser alone.
+std::string parsedText(const std::string& html) {
+    HtmlWalker walker(html.size());
+    HtmlParser::read(html, walker);
+    return walker.finish();
+}
+
+// Seconds per byte of converting `html` with `convert`, the best of five after one run to warm
+// up, and the text's size.
+double secondsPerByte(
+    const std::string& html, std::size_t& textSize,
+    const std::function<std::string(const std::string&)>& convert = [](const std::string& h) {
+        return HtmlText::toPlainText(h);
+    }) {
+    textSize = convert(html).size();
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
         const auto started = std::chrono::steady_clock::now();
-        textSize = HtmlText::toPlainText(html).size();
+        textSize = convert(html).size();
         best = std::min(
             best,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
@@ -85,11 +99,16 @@ int main(int argc, char** argv) {
         perByte.push_back(secondsPerByte(k.html, text));
         texts.push_back(text);
     }
-    std::printf("%-24s %12s %12s %10s %10s\n", "", "input (B)", "text (B)", "ns/byte", "x flat");
+    std::size_t parsedSize = 0;
+    const double parsedFlat = secondsPerByte(kinds.front().html, parsedSize, parsedText);
+    std::printf("%-24s %12s %12s %10s %10s %10s\n", "", "input (B)", "text (B)", "ns/byte",
+                "x flat", "x parsed");
     for (std::size_t i = 0; i < kinds.size(); ++i)
-        std::printf("%-24s %12zu %12zu %10.1f %10.2f%s\n", kinds[i].what, kinds[i].html.size(),
-                    texts[i], perByte[i] * 1e9, perByte[i] / perByte.front(),
-                    texts[i] > 2 * kinds[i].html.size() + 1024 ? "   text over 2 x input + 1 KiB"
-                                                               : "");
+        std::printf(
+            "%-24s %12zu %12zu %10.1f %10.2f %10.2f%s\n", kinds[i].what, kinds[i].html.size(),
+            texts[i], perByte[i] * 1e9, perByte[i] / perByte.front(), perByte[i] / parsedFlat,
+            texts[i] > 2 * kinds[i].html.size() + 1024 ? "   text over 2 x input + 1 KiB" : "");
+    std::printf("%-24s %12zu %12zu %10.1f\n", "flat, by the parser alone",
+                kinds.front().html.size(), parsedSize, parsedFlat * 1e9);
     return 0;
 }
