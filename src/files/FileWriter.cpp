@@ -304,7 +304,8 @@ FileWriter::NewFile::~NewFile() {
         m_writer.m_calls.unlink(m_writer.m_folder, m_temporary);
     } catch (const std::bad_alloc&) {
         // Not even the name could be spelt for the system: the hidden temporary file stays,
-        // for removeLeftovers() to clear on the next run in the folder.
+        // for the next run in the folder to clear (removeLeftovers()), or with the hidden
+        // folder of a zip's extraction, which the next opening clears.
     }
 }
 
