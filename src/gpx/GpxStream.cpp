@@ -42,21 +42,29 @@ GpxStream::~GpxStream() {
         m_calls.close(m_fd);
 }
 
+char* GpxStream::Bytes::room(std::size_t n) {
+    if (m_store.size() < m_size + n)
+        m_store.resize(m_size + n);
+    return m_store.data() + m_size;
+}
+
+void GpxStream::Bytes::dropFront(std::size_t n) {
+    std::memmove(m_store.data(), m_store.data() + n, m_size - n);
+    m_size -= n;
+}
+
 bool GpxStream::fill() {
     if (m_atEnd)
         return false;
     const std::size_t old = m_buffer.size();
-    m_buffer.resize(old + kPiece);
     const qint64 n =
-        m_calls.readAt(m_fd, m_buffer.data() + old, qint64(kPiece), m_readOffset, m_shown);
-    if (n < 0) {
-        m_buffer.resize(old);
+        m_calls.readAt(m_fd, m_buffer.room(kPiece), qint64(kPiece), m_readOffset, m_shown);
+    if (n < 0)
         throw gpxReadFailure(m_shown, int(-n));
-    }
-    m_buffer.resize(old + std::size_t(n));
+    m_buffer.grow(std::size_t(n));
     m_readOffset += n;
     if (m_observe && n > 0)
-        m_observe(std::string_view(m_buffer).substr(old));
+        m_observe(m_buffer.view().substr(old));
     if (n == 0)
         m_atEnd = true;
     return n > 0;
@@ -71,8 +79,8 @@ bool GpxStream::haveAfterReading(std::size_t i) {
 
 std::size_t GpxStream::find(std::size_t from, std::string_view token) {
     for (;;) {
-        const std::size_t at = token.size() == 1 ? std::string_view(m_buffer).find(token[0], from)
-                                                 : std::string_view(m_buffer).find(token, from);
+        const std::size_t at = token.size() == 1 ? m_buffer.view().find(token[0], from)
+                                                 : m_buffer.view().find(token, from);
         if (at != std::string_view::npos)
             return at;
         // A token may start in the bytes read so far and end in the next piece.
@@ -127,15 +135,57 @@ std::size_t GpxStream::skipMarkup(std::size_t at) {
         return std::string::npos;
     if (!have(at + 3))
         throw NotStreamable{};
-    if (m_buffer.compare(at, 4, "<!--") == 0)
+    if (m_buffer.view().compare(at, 4, "<!--") == 0)
         return find(at + 4, "-->") + 3;
-    if (have(at + 8) && m_buffer.compare(at, 9, "<![CDATA[") == 0)
+    if (have(at + 8) && m_buffer.view().compare(at, 9, "<![CDATA[") == 0)
         return find(at + 9, "]]>") + 3;
     // A declaration inside the document: the loader says what it makes of it.
     throw NotStreamable{};
 }
 
+std::size_t GpxStream::plainElementEnd(std::size_t at) {
+    // Tags hold no '<', nor does text: when every '<' up to the first end tag of this name opens
+    // a tag and none opens another element of the name, that end tag is this element's, in a
+    // well-formed document. Whether the document is well-formed its parsing tells; until then
+    // the tags between need no reading.
+    std::size_t nameEnd = at + 1;
+    while (have(nameEnd) && !endsName(m_buffer[nameEnd]))
+        ++nameEnd;
+    const std::size_t nameSize = nameEnd - at - 1;
+    if (nameSize == 0 || !have(nameEnd))
+        return std::string::npos;
+    bool empty = false;
+    std::size_t i = tagEnd(nameEnd, empty);
+    if (empty)
+        return i;
+    for (;;) {
+        i = find(i, "<");
+        if (!have(i + nameSize + 2))
+            return std::string::npos;
+        const char c = m_buffer[i + 1];
+        if (c == '!' || c == '?')
+            return std::string::npos;
+        const bool closing = c == '/';
+        const std::size_t name = i + (closing ? 2 : 1);
+        // Most names differ in their first byte: told without a call.
+        if (m_buffer[name] == m_buffer[at + 1] &&
+            m_buffer.view().compare(name, nameSize, m_buffer.view().substr(at + 1, nameSize)) ==
+                0 &&
+            endsName(m_buffer[name + nameSize])) {
+            if (!closing)
+                return std::string::npos;
+            const std::size_t close = skipSpace(name + nameSize);
+            if (!have(close) || m_buffer[close] != '>')
+                return std::string::npos;
+            return close + 1;
+        }
+        ++i;
+    }
+}
+
 std::size_t GpxStream::elementEnd(std::size_t at) {
+    if (const std::size_t end = plainElementEnd(at); end != std::string::npos)
+        return end;
     std::size_t depth = 0;
     std::size_t i = at;
     for (;;) {
@@ -203,13 +253,13 @@ bool GpxStream::isWaypoint(std::size_t at) {
     std::size_t end = at + 1;
     while (have(end) && !endsName(m_buffer[end]))
         ++end;
-    const std::string_view name = std::string_view(m_buffer).substr(at + 1, end - at - 1);
+    const std::string_view name = m_buffer.view().substr(at + 1, end - at - 1);
     const std::size_t colon = name.rfind(':');
     return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "wpt";
 }
 
 std::size_t GpxStream::dropBefore(std::size_t at) {
-    m_buffer.erase(0, at);
+    m_buffer.dropFront(at);
     return 0;
 }
 
@@ -239,12 +289,12 @@ std::string GpxStream::header() {
         ++nameEnd;
     if (nameEnd == at + 1)
         throw NotStreamable{};
-    m_rootName = m_buffer.substr(at + 1, nameEnd - at - 1);
+    m_rootName = m_buffer.view().substr(at + 1, nameEnd - at - 1);
     bool empty = false;
     const std::size_t tagAfter = tagEnd(nameEnd, empty);
     if (empty)
         throw NotStreamable{};
-    m_rootTag = m_buffer.substr(at, tagAfter - at);
+    m_rootTag = m_buffer.view().substr(at, tagAfter - at);
 
     // The root's children up to the first cache, or to the root's end.
     std::size_t i = tagAfter;
@@ -259,7 +309,7 @@ std::string GpxStream::header() {
         i = nodeEnd(i, kind);
     }
     m_next = i;
-    return m_buffer.substr(0, i) + wrapEnd();
+    return std::string(m_buffer.view().substr(0, i)) + wrapEnd();
 }
 
 bool GpxStream::nextShare(std::string& into, bool& last) {
@@ -282,7 +332,7 @@ bool GpxStream::nextShare(std::string& into, bool& last) {
         j = nodeEnd(j, kind);
     last = kind == Node::RootEnd;
     const std::size_t shareEnd = last ? j : end;
-    into.append(m_buffer, m_next, shareEnd - m_next);
+    into.append(m_buffer.view().substr(m_next, shareEnd - m_next));
     m_next = shareEnd;
     m_done = last;
     return true;
@@ -293,7 +343,8 @@ void GpxStream::finish(std::string* rest) {
         throw NotStreamable{};
     // The root's end tag, named as its start tag.
     std::size_t i = m_next + 2;
-    if (!have(i + m_rootName.size()) || m_buffer.compare(i, m_rootName.size(), m_rootName) != 0)
+    if (!have(i + m_rootName.size()) ||
+        m_buffer.view().compare(i, m_rootName.size(), m_rootName) != 0)
         throw NotStreamable{};
     i = skipSpace(i + m_rootName.size());
     if (!have(i) || m_buffer[i] != '>')
@@ -307,12 +358,12 @@ void GpxStream::finish(std::string* rest) {
             throw NotStreamable{};
         const std::size_t after = skipMarkup(i);
         // Only comments and instructions may follow the root.
-        if (after == std::string::npos || m_buffer.compare(i, 3, "<![") == 0)
+        if (after == std::string::npos || m_buffer.view().compare(i, 3, "<![") == 0)
             throw NotStreamable{};
         i = after;
     }
     if (rest)
-        rest->assign(m_buffer, restStart, std::string::npos);
+        rest->assign(m_buffer.view().substr(restStart));
 
     struct stat now;
     if (const int error = m_calls.statOpen(m_fd, m_shown, now); error != 0)

@@ -79,6 +79,9 @@ private:
     std::size_t skipMarkup(std::size_t at);
     // The index after the element whose start tag opens at `at`.
     std::size_t elementEnd(std::size_t at);
+    // The same, found by the element's end tag alone; npos when a comment, instruction or
+    // CDATA section, or an element of the same name, stands before it.
+    std::size_t plainElementEnd(std::size_t at);
     // The index of the first byte from `from` on that is no white space; reads as needed and
     // returns the buffer's size at the end of the file.
     std::size_t skipSpace(std::size_t from);
@@ -93,6 +96,25 @@ private:
     // Drops the bytes before `at` from the buffer; returns the new index of `at`.
     std::size_t dropBefore(std::size_t at);
 
+    // Bytes held in a string that keeps the room it once had, so that a read into it does
+    // not first fill that room with zeros, as growing a string would each time.
+    class Bytes {
+    public:
+        std::size_t size() const { return m_size; }
+        const char* data() const { return m_store.data(); }
+        char operator[](std::size_t i) const { return m_store[i]; }
+        std::string_view view() const { return {m_store.data(), m_size}; }
+        // Room for `n` bytes after those held, which grow() then counts in.
+        char* room(std::size_t n);
+        void grow(std::size_t n) { m_size += n; }
+        // Drops the first `n` bytes held.
+        void dropFront(std::size_t n);
+
+    private:
+        std::string m_store;
+        std::size_t m_size = 0;
+    };
+
     FileCalls& m_calls;
     QString m_shown;
     int m_fd = -1;
@@ -100,7 +122,7 @@ private:
     FileIdentity m_identity;
     std::function<void(std::string_view)> m_observe;
     // Bytes of the file not yet used up, as far as read.
-    std::string m_buffer;
+    Bytes m_buffer;
     // Where the next read starts in the file.
     qint64 m_readOffset = 0;
     bool m_atEnd = false;

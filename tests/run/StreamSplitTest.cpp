@@ -139,6 +139,11 @@ TEST(StreamSplit, PartsAndLogAreThoseOfTheWholeDocument) {
                         "&lt;p&gt;Hi &amp;amp; bye&lt;/p&gt;</groundspeak:long_description>"
                         "</groundspeak:cache></g:wpt><g:wpt><g:name>C2</g:name></g:wpt></g:gpx>",
          1, true},
+        {"a waypoint inside a cache, end tags with space, a prefix that is not the cache's",
+         kDeclaration + "<gpx><name>N</name><wpt lat=\"1\"><name>A</name><wpt><name>In</name>"
+                        "</wpt ><x:wpt xmlns:x=\"u\"></x:wpt></wpt\n><wptx/><wpt><wpt/><name>B"
+                        "</name></wpt>\n</gpx>",
+         1, true},
         {"routes and tracks after the first waypoint",
          kDeclaration + "<gpx><name>N</name><wpt><name>A</name></wpt><rte><name>R</name></rte>"
                         "<trk><name>T</name></trk><wpt><name>B</name></wpt></gpx>",
@@ -211,6 +216,9 @@ TEST(StreamSplit, TheScanSaysWhatTheLoaderSays) {
         kDeclaration + "<gpx><name>N</name><wpt><name>A</name></wpt><!-- open </gpx>",
         kDeclaration + "<gpx><name>N</name><wpt><name>A</name></wpt></gpx junk>",
         kDeclaration + "<gpx><name>N</name><wpt><name a=\"x>A</name></wpt></gpx>",
+        kDeclaration + "<gpx><name>N</name><wpt><name>A</wpt></name><wpt/></gpx>",
+        kDeclaration + "<gpx><name>N</name><wpt><name>A</name></wpt x><wpt/></gpx>",
+        kDeclaration + "<gpx><name>N</name><wpt><wpt><name>A</name></wpt></gpx>",
         kDeclaration + "<gpx/>",
         kDeclaration + "<!-- only -->",
         "\xEF\xBB\xBF",
