@@ -3,6 +3,9 @@
 
 #include "text/Utf8.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,30 @@ public:
     // A byte that flowing text copies as it is: no white space, no control character and no lead
     // byte of a no-break space.
     static bool isWordByte(unsigned char c) { return c > 0x20 && c != 0xC2; }
+
+    // The index of the first byte from `i` on that is no word byte; eight bytes at a time,
+    // since most of a description is words.
+    static std::size_t wordEnd(std::string_view text, std::size_t i) {
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = ones * 0x80;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t x;
+            std::memcpy(&x, text.data() + i, 8);
+            // Bytes below 0x21, and bytes 0xC2. Either test may also flag a byte after one it
+            // rightly flags, never one before: the lowest flag is the first such byte.
+            const std::uint64_t lead = x ^ (ones * 0xC2);
+            const std::uint64_t flagged =
+                ((x - ones * 0x21) & ~x & highs) | ((lead - ones) & ~lead & highs);
+            if (flagged != 0) {
+                if constexpr (std::endian::native == std::endian::little)
+                    return i + std::size_t(std::countr_zero(flagged)) / 8;
+                break;
+            }
+        }
+        while (i < text.size() && isWordByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i;
+    }
 
     // Text outside <pre>: runs of white space become one space, no-break spaces stay spaces.
     void flowing(std::string_view text) {
@@ -37,8 +64,7 @@ public:
                 // a single space between two words is what collapsing would write anyway.
                 std::size_t end = i + 1;
                 for (;;) {
-                    while (end < text.size() && isWordByte(static_cast<unsigned char>(text[end])))
-                        ++end;
+                    end = wordEnd(text, end);
                     if (end + 1 < text.size() && text[end] == ' ' &&
                         isWordByte(static_cast<unsigned char>(text[end + 1])))
                         end += 2;
