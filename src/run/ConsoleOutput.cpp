@@ -3,6 +3,8 @@
 
 #include "run/ProcessLog.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isControl(char16_t c) {
@@ -18,6 +20,9 @@ bool writeAll(std::FILE* stream, const QByteArray& bytes) {
 } // namespace
 
 QString ConsoleOutput::visible(const QString& text) {
+    // A line without control characters, nearly every one, is shown as it is, not copied.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isControl(c.unicode()); }))
+        return text;
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/MacRoman.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -39,6 +40,10 @@ const std::unordered_map<char16_t, char>& reverseTable() {
 } // namespace
 
 QByteArray toMacRoman(const QString& text) {
+    // Most lines of a log are ASCII, which is Mac Roman byte for byte: a line a cache, the
+    // character loop below would cost more than the rest of writing the line.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     const QString composed = text.normalized(QString::NormalizationForm_C);
     const auto& table = reverseTable();
     QByteArray out;
