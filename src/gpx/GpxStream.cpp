@@ -159,7 +159,9 @@ std::size_t GpxStream::plainElementEnd(std::size_t at) {
     if (empty)
         return i;
     for (;;) {
-        i = find(i, "<");
+        // The next '<' is mostly a few bytes on, in the bytes read: looked for there directly.
+        const void* open = std::memchr(m_buffer.data() + i, '<', m_buffer.size() - i);
+        i = open ? std::size_t(static_cast<const char*>(open) - m_buffer.data()) : find(i, "<");
         if (!have(i + nameSize + 2))
             return std::string::npos;
         const char c = m_buffer[i + 1];
