@@ -7,6 +7,7 @@
 #include <libxml/HTMLparser.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -130,19 +131,21 @@ constexpr auto kPlainText = [] {
     return plain;
 }();
 
-// Whether eight bytes are all plain text (see kPlainText), tested at once: most of a
-// description is.
-bool allPlainText(std::uint64_t x) {
+// The bytes of eight that are not plain text (see kPlainText), each flagged by its high bit,
+// tested at once: most of a description is plain. A test may also flag a byte after one it
+// rightly flags, never one before, so the lowest flag marks the first byte that is not.
+std::uint64_t notPlainText(std::uint64_t x) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
-    // A byte below `n` (< 0x80) among bytes without their high bit; any byte that has it is
-    // caught on its own.
-    const auto below = [&](std::uint64_t n) { return (x - ones * n) & ~x & highs; };
+    // Bytes of 0x7F and above.
+    const std::uint64_t high = ((x + ones) | x) & highs;
+    // Bytes below 0x20.
+    const std::uint64_t control = (x - ones * 0x20) & ~x & highs;
     const auto anyIs = [&](std::uint64_t c) {
         const std::uint64_t v = x ^ (ones * c);
         return (v - ones) & ~v & highs;
     };
-    return ((x & highs) | below(0x20) | anyIs('<') | anyIs('&') | anyIs(0x7F)) == 0;
+    return high | control | anyIs('<') | anyIs('&');
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -222,8 +225,11 @@ private:
         while (i < m_html.size()) {
             for (std::uint64_t eight; i + 8 <= m_html.size(); i += 8) {
                 std::memcpy(&eight, bytes + i, 8);
-                if (!allPlainText(eight))
+                if (const std::uint64_t flagged = notPlainText(eight); flagged != 0) {
+                    if constexpr (std::endian::native == std::endian::little)
+                        i += std::size_t(std::countr_zero(flagged)) / 8;
                     break;
+                }
             }
             if (i == m_html.size())
                 break;

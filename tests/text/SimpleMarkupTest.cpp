@@ -170,12 +170,25 @@ TEST(SimpleMarkup, DeclinesMarkupItIsNotSureOf) {
 // element closed is the innermost open), sometimes not: whatever the quick reading reads comes
 // out as the parser's text.
 TEST(SimpleMarkup, RandomMarkupItReadsGivesTheParsersText) {
-    const std::vector<std::string> texts = {"word",         " ",        "  ",
-                                            "\n",           "\t",       "é",
-                                            "東",           "&amp;",    "&nbsp;",
-                                            "&#39;",        "&#x263A;", "&lt;",
-                                            "\xC2\xA0",     ".",        "https://example.com/x",
-                                            "example.com/x"};
+    const std::vector<std::string> texts = {"word",
+                                            " ",
+                                            "  ",
+                                            "\n",
+                                            "\t",
+                                            "é",
+                                            "東",
+                                            "&amp;",
+                                            "&nbsp;",
+                                            "&#39;",
+                                            "&#x263A;",
+                                            "&lt;",
+                                            "\xC2\xA0",
+                                            ".",
+                                            "https://example.com/x",
+                                            "example.com/x",
+                                            "\r",
+                                            "\x1F",
+                                            "\x7F"};
     std::mt19937 random(20261214);
     const auto below = [&](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
