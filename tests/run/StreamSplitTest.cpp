@@ -159,6 +159,10 @@ TEST(StreamSplit, PartsAndLogAreThoseOfTheWholeDocument) {
                         "<desc a=\"&quot;&#9;\">&amp;&apos;</desc></wpt></gpx>",
          1, true},
         // Beyond the piecewise reading: loaded whole, with the same result.
+        {"a '<' in an attribute value, which the XML library takes",
+         kDeclaration + "<gpx><name>N</name><wpt><name a=\"</wpt>\">A</name></wpt><wpt><name>B"
+                        "</name></wpt></gpx>",
+         1, false},
         {"windows-1252",
          "<?xml version=\"1.0\" encoding=\"windows-1252\"?><gpx><name>Caf\xE9"
          "</name><wpt><name>\xE9t\xE9</name></wpt><wpt><name>B</name></wpt></gpx>",
