@@ -147,7 +147,8 @@ std::size_t GpxStream::plainElementEnd(std::size_t at) {
     // Tags hold no '<', nor does text: when every '<' up to the first end tag of this name opens
     // a tag and none opens another element of the name, that end tag is this element's, in a
     // well-formed document. Whether the document is well-formed its parsing tells; until then
-    // the tags between need no reading.
+    // the tags between need no reading. (A '<' in an attribute value, which the XML library
+    // takes, ends a share too early: its batch does not parse, and the document is read whole.)
     std::size_t nameEnd = at + 1;
     while (have(nameEnd) && !endsName(m_buffer[nameEnd]))
         ++nameEnd;
