@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text/SimpleMarkup.h"
 
+#include "text/EightBytes.h"
 #include "text/HtmlWalker.h"
 #include "text/Utf8.h"
 
 #include <libxml/HTMLparser.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -131,21 +131,11 @@ constexpr auto kPlainText = [] {
     return plain;
 }();
 
-// The bytes of eight that are not plain text (see kPlainText), each flagged by its high bit,
-// tested at once: most of a description is plain. A test may also flag a byte after one it
-// rightly flags, never one before, so the lowest flag marks the first byte that is not.
+// The bytes of eight that are not plain text (see kPlainText), tested at once: most of a
+// description is plain.
 std::uint64_t notPlainText(std::uint64_t x) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    // Bytes of 0x7F and above.
-    const std::uint64_t high = ((x + ones) | x) & highs;
-    // Bytes below 0x20.
-    const std::uint64_t control = (x - ones * 0x20) & ~x & highs;
-    const auto anyIs = [&](std::uint64_t c) {
-        const std::uint64_t v = x ^ (ones * c);
-        return (v - ones) & ~v & highs;
-    };
-    return high | control | anyIs('<') | anyIs('&');
+    return EightBytes::fromDel(x) | EightBytes::below(x, 0x20) | EightBytes::equal(x, '<') |
+           EightBytes::equal(x, '&');
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -223,11 +213,10 @@ private:
         const std::size_t from = m_at;
         std::size_t i = m_at;
         while (i < m_html.size()) {
-            for (std::uint64_t eight; i + 8 <= m_html.size(); i += 8) {
-                std::memcpy(&eight, bytes + i, 8);
-                if (const std::uint64_t flagged = notPlainText(eight); flagged != 0) {
-                    if constexpr (std::endian::native == std::endian::little)
-                        i += std::size_t(std::countr_zero(flagged)) / 8;
+            for (; i + 8 <= m_html.size(); i += 8) {
+                if (const std::uint64_t flagged =
+                        notPlainText(EightBytes::load(m_html.data() + i))) {
+                    i += EightBytes::first(flagged);
                     break;
                 }
             }

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "text/EightBytes.h"
 #include "text/Utf8.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,21 +24,11 @@ public:
     // The index of the first byte from `i` on that is no word byte; eight bytes at a time,
     // since most of a description is words.
     static std::size_t wordEnd(std::string_view text, std::size_t i) {
-        constexpr std::uint64_t ones = 0x0101010101010101u;
-        constexpr std::uint64_t highs = ones * 0x80;
         for (; i + 8 <= text.size(); i += 8) {
-            std::uint64_t x;
-            std::memcpy(&x, text.data() + i, 8);
-            // Bytes below 0x21, and bytes 0xC2. Either test may also flag a byte after one it
-            // rightly flags, never one before: the lowest flag is the first such byte.
-            const std::uint64_t lead = x ^ (ones * 0xC2);
-            const std::uint64_t flagged =
-                ((x - ones * 0x21) & ~x & highs) | ((lead - ones) & ~lead & highs);
-            if (flagged != 0) {
-                if constexpr (std::endian::native == std::endian::little)
-                    return i + std::size_t(std::countr_zero(flagged)) / 8;
-                break;
-            }
+            const std::uint64_t x = EightBytes::load(text.data() + i);
+            if (const std::uint64_t flagged =
+                    EightBytes::below(x, 0x21) | EightBytes::equal(x, 0xC2))
+                return i + EightBytes::first(flagged);
         }
         while (i < text.size() && isWordByte(static_cast<unsigned char>(text[i])))
             ++i;
