@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/CacheSerializer.h"
 
+#include "gpx/ElementText.h"
 #include "text/HtmlText.h"
 
 #include <cstring>
@@ -196,9 +197,30 @@ void fillChanged(pugi::xml_node element, pugi::xml_node description, const char*
     element.append_child(pugi::node_pcdata).set_value(text);
 }
 
-// `description` as written with `text` for its content (see fillChanged). Built in one
+// `description` as written with `text` for its content (see fillChanged). Written directly
+// when its attributes are written as they are, as they nearly always are; else built in one
 // document per thread, emptied after each use.
 void changedElement(pugi::xml_node description, const char* text, bool plain, std::string& out) {
+    bool direct = true;
+    for (const pugi::xml_attribute a : description.attributes())
+        direct = direct && printsAsIs(a.value());
+    if (direct) {
+        out = '<';
+        out += description.name();
+        for (const pugi::xml_attribute a : description.attributes()) {
+            out += ' ';
+            out += a.name();
+            out += "=\"";
+            out += plain && std::strcmp(a.name(), "html") == 0 ? "False" : a.value();
+            out += '"';
+        }
+        out += '>';
+        ElementText::append(out, text);
+        out += "</";
+        out += description.name();
+        out += '>';
+        return;
+    }
     thread_local pugi::xml_document scratch;
     pugi::xml_node element = scratch.append_child(description.name());
     struct Discard {

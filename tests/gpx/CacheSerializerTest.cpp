@@ -123,6 +123,19 @@ TEST(CacheSerializer, DescriptionsAreEmptiedOrTurnedIntoPlainText) {
                             "</groundspeak:long_description>")),
          2,
          0},
+        // The replacement is written directly unless an attribute has to be escaped.
+        {"an attribute that is escaped, and a '>' in the plain text",
+         {true, false},
+         waypoint(cacheData("<groundspeak:short_description note=\"a&amp;b\" html=\"True\">"
+                            "&lt;p&gt;1 &amp;gt; 0&lt;/p&gt;</groundspeak:short_description>"
+                            "<groundspeak:long_description html=\"True\" note=\"plain\">"
+                            "&lt;p&gt;2 &amp;gt; 1&lt;/p&gt;</groundspeak:long_description>")),
+         waypoint(cacheData("<groundspeak:short_description note=\"a&amp;b\" html=\"False\">"
+                            "1 &gt; 0</groundspeak:short_description>"
+                            "<groundspeak:long_description html=\"False\" note=\"plain\">"
+                            "2 &gt; 1</groundspeak:long_description>")),
+         2,
+         0},
         {"a description that is plain text already stays as it is",
          {true, false},
          waypoint(cacheData(kShortHtml + kLongPlain)),
