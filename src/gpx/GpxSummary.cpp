@@ -22,6 +22,12 @@ constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 constexpr std::size_t kBatch = 256;
 // Batches checked at a time.
 constexpr std::size_t kInFlight = 2;
+// Whether a batch is well-formed, without what only changes its text: references decoded, line
+// ends and white space in attributes normalized. None of these can fail (a reference the
+// library does not know stays as it is), and decoding the escaped HTML of descriptions moves
+// most of their bytes.
+constexpr unsigned kCheckOptions =
+    kGpxParseOptions & ~(pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute);
 
 // Whether `text` is checked UTF-8 and, parsed as the loader parses, a well-formed document.
 bool parses(std::string& text, pugi::xml_document& doc) {
@@ -73,8 +79,8 @@ std::optional<GpxSummary> GpxSummary::read(const FolderItem& file, FileCalls& ca
             summary.caches += qsizetype(batch->count());
             const bool last = batch->holdsLast();
             checks.push_back(queue.submit([b = std::move(batch)]() mutable {
-                const bool ok =
-                    !GpxText::findFault(b->text().data(), b->text().size()) && b->parse();
+                const bool ok = !GpxText::findFault(b->text().data(), b->text().size()) &&
+                                b->parse(kCheckOptions);
                 return Checked(ok, std::move(b));
             }));
             while (checks.size() > kInFlight)

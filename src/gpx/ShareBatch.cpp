@@ -19,9 +19,9 @@ bool ShareBatch::read(GpxStream& stream, std::size_t bytes, std::size_t count) {
     return m_count > 0;
 }
 
-bool ShareBatch::parse() {
-    const pugi::xml_parse_result result = m_doc.load_buffer_inplace(
-        m_text.data(), m_text.size(), kGpxParseOptions, pugi::encoding_utf8);
+bool ShareBatch::parse(unsigned options) {
+    const pugi::xml_parse_result result =
+        m_doc.load_buffer_inplace(m_text.data(), m_text.size(), options, pugi::encoding_utf8);
     if (result.status == pugi::status_out_of_memory)
         throw std::bad_alloc();
     if (!result)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "gpx/GpxLoader.h"
+
 #include <cstddef>
 #include <pugixml.hpp>
 #include <string>
@@ -26,9 +28,10 @@ public:
     // Reads the next shares from `stream`, about `bytes` of them, at most `count`; false
     // when the stream had none left. Throws as the stream does.
     bool read(GpxStream& stream, std::size_t bytes, std::size_t count);
-    // Parses the shares read. False when they are no well-formed XML or do not hold one cache
-    // each; throws std::bad_alloc when memory runs out.
-    bool parse();
+    // Parses the shares read, with the loader's options unless others are given. False when
+    // they are no well-formed XML or do not hold one cache each; throws std::bad_alloc when
+    // memory runs out.
+    bool parse(unsigned options = kGpxParseOptions);
 
     // The text read, to be checked before it is parsed (parsing changes it).
     const std::string& text() const { return m_text; }

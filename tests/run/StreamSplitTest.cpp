@@ -223,6 +223,11 @@ TEST(StreamSplit, TheScanSaysWhatTheLoaderSays) {
         kDeclaration + "<gpx><name>N</name><wpt><name>A</wpt></name><wpt/></gpx>",
         kDeclaration + "<gpx><name>N</name><wpt><name>A</name></wpt x><wpt/></gpx>",
         kDeclaration + "<gpx><name>N</name><wpt><wpt><name>A</name></wpt></gpx>",
+        // The scan checks batches without decoding references or normalizing line ends:
+        // none of that may change its verdict.
+        kDeclaration + "<gpx><name>N</name><wpt><name>&nosuch; &#xZZ; &#; &lt &amp</name>"
+                       "</wpt><wpt a=\"x&#10;\r\n\ty&\"/></gpx>",
+        kDeclaration + "<gpx><name>N</name><wpt><name>A\r\nB\rC &#0; &#xD800;</name></wpt></gpx>",
         kDeclaration + "<gpx/>",
         kDeclaration + "<!-- only -->",
         "\xEF\xBB\xBF",
