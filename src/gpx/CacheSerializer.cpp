@@ -133,6 +133,21 @@ bool printsAsIs(const char* value) {
     return true;
 }
 
+// Appends the start tag of `element`, whose attributes print as they are, as pugixml writes
+// it; with "False" for its html attribute when `plain`.
+void appendStartTag(std::string& out, pugi::xml_node element, bool plain) {
+    out += '<';
+    out += element.name();
+    for (const pugi::xml_attribute a : element.attributes()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        out += plain && std::strcmp(a.name(), "html") == 0 ? "False" : a.value();
+        out += '"';
+    }
+    out += '>';
+}
+
 // Where `description` is written in `text`, the cache as printed, searched from `from`, where the
 // node `start` is written (the cache itself, or the node after the description changed before),
 // and its length; npos when it cannot be told apart there. It can when from `start` to it no
@@ -160,16 +175,8 @@ std::pair<std::size_t, std::size_t> findPrinted(pugi::xml_node description, pugi
         const std::size_t at = text.find(scratch, from);
         return at == std::string::npos ? notFound : std::pair{at, scratch.size()};
     }
-    scratch = '<';
-    scratch += name;
-    for (const pugi::xml_attribute a : description.attributes()) {
-        scratch += ' ';
-        scratch += a.name();
-        scratch += "=\"";
-        scratch += a.value();
-        scratch += '"';
-    }
-    scratch += '>';
+    scratch.clear();
+    appendStartTag(scratch, description, false);
     const std::size_t at = text.find(scratch, from);
     if (at == std::string::npos)
         return notFound;
@@ -205,16 +212,8 @@ void changedElement(pugi::xml_node description, const char* text, bool plain, st
     for (const pugi::xml_attribute a : description.attributes())
         direct = direct && printsAsIs(a.value());
     if (direct) {
-        out = '<';
-        out += description.name();
-        for (const pugi::xml_attribute a : description.attributes()) {
-            out += ' ';
-            out += a.name();
-            out += "=\"";
-            out += plain && std::strcmp(a.name(), "html") == 0 ? "False" : a.value();
-            out += '"';
-        }
-        out += '>';
+        out.clear();
+        appendStartTag(out, description, plain);
         ElementText::append(out, text);
         out += "</";
         out += description.name();
