@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gpx/CacheSerializer.h"
 
-#include "gpx/ElementText.h"
+#include "gpx/XmlEscape.h"
 #include "text/HtmlText.h"
 
 #include <cstring>
@@ -26,39 +26,6 @@ private:
 
 bool isDeclaration(const char* name) {
     return std::strcmp(name, "xmlns") == 0 || std::strncmp(name, "xmlns:", 6) == 0;
-}
-
-// An attribute value as it may stand between double quotes.
-std::string escapedValue(const char* value) {
-    std::string out;
-    for (const char* p = value; *p; ++p) {
-        switch (*p) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            out += *p;
-        }
-    }
-    return out;
 }
 
 // Whether an element's name without its prefix is `local`: GPX readers match names by
@@ -214,7 +181,7 @@ void changedElement(pugi::xml_node description, const char* text, bool plain, st
     if (direct) {
         out.clear();
         appendStartTag(out, description, plain);
-        ElementText::append(out, text);
+        XmlEscape::appendText(out, text);
         out += "</";
         out += description.name();
         out += '>';
@@ -240,7 +207,7 @@ CacheSerializer::CacheSerializer(pugi::xml_node sourceRoot)
 CacheSerializer::CacheSerializer(pugi::xml_node sourceRoot, Options options) : m_options(options) {
     for (const pugi::xml_attribute a : sourceRoot.attributes())
         if (isDeclaration(a.name()))
-            m_declarations.emplace_back(a.name(), escapedValue(a.value()));
+            m_declarations.emplace_back(a.name(), XmlEscape::attributeValue(a.value()));
 }
 
 bool CacheSerializer::changes(pugi::xml_node description) const {

@@ -2,7 +2,7 @@
 // Text written without pugixml must be what pugixml writes, byte for byte: the parts are
 // compared with what a run wrote before.
 
-#include "gpx/ElementText.h"
+#include "gpx/XmlEscape.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -26,13 +26,13 @@ std::string byPugixml(const std::string& text) {
 
 std::string appended(const std::string& text) {
     std::string out = "kept";
-    ElementText::append(out, text);
+    XmlEscape::appendText(out, text);
     return out;
 }
 
 } // namespace
 
-TEST(ElementText, WritesTextAsPugixmlDoes) {
+TEST(XmlEscape, WritesTextAsPugixmlDoes) {
     for (const std::string text :
          {"", "plain", "Fish & chips", "a < b > c", "&&&", "tab\tline\ncr\r", "\x01\x1F\x7F",
           "caf\xC3\xA9 \xE5\xAF\xBA \xFF", "\"quoted\" 'and' ]]>", "0123456&", "01234567<",
@@ -50,4 +50,11 @@ TEST(ElementText, WritesTextAsPugixmlDoes) {
             c = bytes[pick(random)];
         ASSERT_EQ(appended(text), "kept" + byPugixml(text)) << testing::PrintToString(text);
     }
+}
+
+TEST(XmlEscape, AttributeValuesKeepTheirWhiteSpaceAsReferences) {
+    EXPECT_EQ(XmlEscape::attributeValue("http://www.groundspeak.com/cache/1/0/1"),
+              "http://www.groundspeak.com/cache/1/0/1");
+    EXPECT_EQ(XmlEscape::attributeValue("a&b<c>\"d'\te\nf\rg caf\xC3\xA9"),
+              "a&amp;b&lt;c&gt;&quot;d'&#9;e&#10;f&#13;g caf\xC3\xA9");
 }

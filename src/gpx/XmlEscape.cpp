@@ -1,11 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gpx/ElementText.h"
+#include "gpx/XmlEscape.h"
 
 #include "text/EightBytes.h"
 
 #include <cstdint>
 
 namespace {
+
+// The entity that stands for `c`, in an attribute value or not; null for a character that
+// needs none.
+const char* entityOf(char c, bool attribute) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return attribute ? "&quot;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
 
 // Whether pugixml writes `c` in an element's text as something else.
 bool isEscaped(unsigned char c) {
@@ -27,7 +44,7 @@ std::size_t nextCandidate(std::string_view text, std::size_t i) {
 
 } // namespace
 
-void ElementText::append(std::string& out, std::string_view text) {
+void XmlEscape::appendText(std::string& out, std::string_view text) {
     std::size_t done = 0;
     for (std::size_t i = nextCandidate(text, 0); i < text.size(); i = nextCandidate(text, i)) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -36,17 +53,9 @@ void ElementText::append(std::string& out, std::string_view text) {
             continue;
         }
         out.append(text, done, i - done);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
+        if (const char* entity = entityOf(char(c), false)) {
+            out += entity;
+        } else {
             out += "&#";
             out += char('0' + c / 10);
             out += char('0' + c % 10);
@@ -55,4 +64,20 @@ void ElementText::append(std::string& out, std::string_view text) {
         done = ++i;
     }
     out.append(text, done);
+}
+
+std::string XmlEscape::attributeValue(std::string_view value) {
+    std::string out;
+    for (const char c : value) {
+        if (const char* entity = entityOf(c, true)) {
+            out += entity;
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            out += "&#";
+            out += std::to_string(int(c));
+            out += ';';
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
